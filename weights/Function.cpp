@@ -1,0 +1,516 @@
+#include "weights/Function.h"
+
+#include <string>
+#include <vector>
+
+#include "weights/Module.h"
+#include "weights/lib/IterHashTable.h"
+
+Function::Function(Module* owner, int32_t fun_id, int32_t num_block_buckets, int32_t num_decision_buckets,
+                   int32_t num_super_block_buckets, int32_t num_flow_graph_node_buckets,
+                   int32_t num_dominator_graph_node_buckets, HashTable<Block>::HashFunction block_hash,
+                   HashTable<Decision>::HashFunction decision_hash,
+                   HashTable<SuperBlock>::HashFunction super_block_hash,
+                   Graph<Attribute>::NodeHashFunction flow_graph_node_hash,
+                   Graph<SuperBlock>::NodeHashFunction dominator_graph_node_hash)
+    : module(owner),
+      id(fun_id),
+      block_table(num_block_buckets, block_hash),
+      decision_table(num_decision_buckets, decision_hash),
+      super_block_table(num_super_block_buckets, super_block_hash),
+      flow_graph(num_flow_graph_node_buckets, flow_graph_node_hash),
+      super_block_dominator_graph(num_dominator_graph_node_buckets, dominator_graph_node_hash),
+      NumBlockBuckets(num_block_buckets),
+      NumDecisionBuckets(num_decision_buckets),
+      NumSuperBlockBuckets(num_super_block_buckets),
+      NumFlowGraphNodeBuckets(num_flow_graph_node_buckets),
+      NumDominatorGraphNodeBuckets(num_dominator_graph_node_buckets),
+      hash_block(block_hash),
+      hash_decision(decision_hash),
+      hash_super_block(super_block_hash),
+      hash_flow_graph_node(flow_graph_node_hash),
+      hash_dominator_graph_node(dominator_graph_node_hash) {}
+
+Function::~Function() {
+  for (Block* pBlock : block_table.items_in_order()) delete pBlock;
+  for (Decision* pDecision : decision_table.items_in_order()) delete pDecision;
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) delete pSuperBlock;
+  delete[] name;
+}
+
+Block* Function::create_block(int32_t block_id) {
+  Block* pBlock = new Block(block_id, this);
+  block_table.insert(pBlock);
+  return pBlock;
+}
+
+Block* Function::find_or_create_block(int32_t block_id) {
+  Block* pBlock = find_block(block_id);
+  return pBlock != nullptr ? pBlock : create_block(block_id);
+}
+
+Decision* Function::create_decision(int32_t decision_id, Block* pSource, Block* pTarget) {
+  Decision* pDecision = new Decision(decision_id, this, pSource, pTarget);
+  decision_table.insert(pDecision);
+  return pDecision;
+}
+
+void Function::set_position(int32_t first_line, int32_t first_column, int32_t last_line, int32_t last_column) {
+  start_line = first_line;
+  start_column = first_column;
+  end_line = last_line;
+  end_column = last_column;
+}
+
+std::string Function::where() const {
+  return "module " + std::to_string(module->id) + ", function " + std::to_string(id);
+}
+
+namespace {
+// Reads the values of one function record, turning every problem into a
+// message that says where it happened.
+class RecordReader {
+ public:
+  RecordReader(InputSource& in, std::string where) : in_(in), where_(std::move(where)) {}
+
+  Status integer(int32_t& value, const std::string& what) {
+    InputSource::NumberResult result = in_.next_integer(value);
+    if (result == InputSource::NumberResult::Ok) return Status::ok();
+    return error(what + ": " + describe_number_problem(result, in_));
+  }
+  Status positions(int32_t values[4], const std::string& what) {
+    static const char* const kNames[4] = {"start line", "start column", "end line", "end column"};
+    for (int i = 0; i < 4; ++i) RETURN_IF_ERROR(integer(values[i], what + " " + kNames[i]));
+    return Status::ok();
+  }
+  Status word(std::string_view& value, const std::string& what) {
+    if (in_.next_token(value)) return Status::ok();
+    return error(what + ": the input ends early");
+  }
+  Status error(const std::string& message) const {
+    return Status::input_error(in_.location() + ": " + where_ + ": " + message);
+  }
+
+ private:
+  InputSource& in_;
+  std::string where_;
+};
+
+std::string decision_record(int32_t decision_id) { return "decision " + std::to_string(decision_id); }
+}  // namespace
+
+Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_attributes) {
+  RecordReader reader(in, where());
+  int32_t position[4];
+  if (with_positions) {
+    std::string_view word;
+    RETURN_IF_ERROR(reader.word(word, "function name"));
+    name = copy_string(std::string(word).c_str());
+    RETURN_IF_ERROR(reader.positions(position, "function position"));
+    set_position(position[0], position[1], position[2], position[3]);
+  }
+  int32_t nb = 0, nd = 0, ne = 0;
+  RETURN_IF_ERROR(reader.integer(nb, "block count"));
+  RETURN_IF_ERROR(reader.integer(nd, "decision count"));
+  RETURN_IF_ERROR(reader.integer(ne, "edge count"));
+  if (nb < 0 && nd > 0) {
+    return reader.error("a negative block count (" + std::to_string(nb) + ") together with " + std::to_string(nd) +
+                        " decisions");
+  }
+  int64_t attributes = int64_t{nb > 0 ? nb : 0} + int64_t{nd > 0 ? nd : 0};
+  if (attributes > max_attributes) {
+    return reader.error(std::to_string(attributes) + " blocks and decisions exceed the limit of " +
+                        std::to_string(max_attributes) + " per function");
+  }
+
+  for (int32_t block_id = 0; block_id < nb; ++block_id) {
+    Block* pBlock = create_block(block_id);
+    WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
+    pBlock->flow_graph_node = flow_graph.find_or_add_node(pBlock);
+    if (with_positions) {
+      RETURN_IF_ERROR(reader.positions(position, "block " + std::to_string(block_id) + " position"));
+      pBlock->set_position(position[0], position[1], position[2], position[3]);
+    }
+  }
+
+  int32_t decision_id = nb;
+  for (int32_t i = 0; i < nd; ++i, ++decision_id) {
+    int32_t source = 0, target = 0, ignore = 0;
+    RETURN_IF_ERROR(reader.integer(source, decision_record(decision_id) + " source block"));
+    RETURN_IF_ERROR(reader.integer(target, decision_record(decision_id) + " target block"));
+    RETURN_IF_ERROR(reader.integer(ignore, decision_record(decision_id) + " ignored flag"));
+    Block* pSourceBlock = find_block(source);
+    if (pSourceBlock == nullptr) {
+      return reader.error(decision_record(decision_id) + ": source block " + std::to_string(source) +
+                          " is not a block of the function");
+    }
+    Block* pTargetBlock = find_block(target);
+    if (pTargetBlock == nullptr) {
+      return reader.error(decision_record(decision_id) + ": target block " + std::to_string(target) +
+                          " is not a block of the function");
+    }
+    Decision* pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock);
+    WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
+    pDecision->flow_graph_node = flow_graph.find_or_add_node(pDecision);
+    if (ignore != 0) pDecision->ignored = 1;
+    flow_graph.add_edge(pSourceBlock->flow_graph_node, pDecision->flow_graph_node);
+    flow_graph.add_edge(pDecision->flow_graph_node, pTargetBlock->flow_graph_node);
+    if (with_positions) {
+      RETURN_IF_ERROR(reader.positions(position, decision_record(decision_id) + " position"));
+      pDecision->set_position(position[0], position[1], position[2], position[3]);
+      std::string_view label;
+      RETURN_IF_ERROR(reader.word(label, decision_record(decision_id) + " label"));
+      pDecision->label = copy_string(std::string(label).c_str());
+    }
+  }
+
+  for (int32_t i = 0; i < ne; ++i) {
+    std::string edge = "edge " + std::to_string(i);
+    int32_t source = 0, target = 0;
+    RETURN_IF_ERROR(reader.integer(source, edge + " source block"));
+    RETURN_IF_ERROR(reader.integer(target, edge + " target block"));
+    Block* pSourceBlock = find_block(source);
+    if (pSourceBlock == nullptr) {
+      return reader.error(edge + ": source block " + std::to_string(source) + " is not a block of the function");
+    }
+    Block* pTargetBlock = find_block(target);
+    if (pTargetBlock == nullptr) {
+      return reader.error(edge + ": target block " + std::to_string(target) + " is not a block of the function");
+    }
+    flow_graph.add_edge(pSourceBlock->flow_graph_node, pTargetBlock->flow_graph_node);
+  }
+
+  int32_t ni = 0;
+  RETURN_IF_ERROR(reader.integer(ni, "ignored block count"));
+  for (int32_t i = 0; i < ni; ++i) {
+    int32_t block_id = 0;
+    RETURN_IF_ERROR(reader.integer(block_id, "ignored block " + std::to_string(i)));
+    Block* pBlock = find_block(block_id);
+    if (pBlock == nullptr) {
+      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
+    }
+    pBlock->ignored = 1;
+  }
+
+  if (flow_graph.num_nodes() == 0) return reader.error("the function has no blocks");
+  if (!flow_graph.verify_flow_graph() &&
+      !flow_graph.connect_entry_exit(NumSuperBlockBuckets, hash_super_block, NumDominatorGraphNodeBuckets,
+                                     hash_dominator_graph_node)) {
+    return reader.error("the flow graph cannot be brought to a single entry and a single exit");
+  }
+  return Status::ok();
+}
+
+void Function::compute_super_blocks() {
+  Graph<Attribute> dominator_graph(NumFlowGraphNodeBuckets, hash_flow_graph_node);
+  flow_graph.make_dominator_graph(dominator_graph);
+  dominator_graph.make_partitions(super_block_table);
+  super_block_dominator_graph.make_condensed_graph(dominator_graph, super_block_table);
+  ancestor_stamp_.assign(static_cast<size_t>(super_block_table.size()), 0);
+}
+
+// ---------------------------------------------------------------- coverage
+
+void Function::set_block_covered(int32_t block_id) {
+  Block* pBlock = find_or_create_block(block_id);
+  WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
+  pBlock->covered = 1;
+}
+
+void Function::set_block_uncovered(int32_t block_id) {
+  Block* pBlock = find_or_create_block(block_id);
+  WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
+  pBlock->covered = 0;
+}
+
+Status Function::set_decision_covered(int32_t decision_id) {
+  Decision* pDecision = find_decision(decision_id);
+  if (pDecision == nullptr) {
+    return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
+                               " is not a decision of the function");
+  }
+  pDecision->covered = 1;
+  return Status::ok();
+}
+
+Status Function::set_decision_uncovered(int32_t decision_id) {
+  Decision* pDecision = find_decision(decision_id);
+  if (pDecision == nullptr) {
+    return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
+                               " is not a decision of the function");
+  }
+  pDecision->covered = 0;
+  return Status::ok();
+}
+
+void Function::reset_coverage() {
+  for (Block* pBlock : block_table.items_in_order()) pBlock->covered = 0;
+  for (Decision* pDecision : decision_table.items_in_order()) pDecision->covered = 0;
+}
+
+// ---------------------------------------------------------------- weights
+
+int32_t Function::find_super_block_attributes(const SuperBlock& super_block, List<Attribute>& out) const {
+  out.clear();
+  // Members are distinct attributes, so listing the ones not ignored lists
+  // each id once.
+  for (ListNode<Attribute>* p = super_block.items.head; p != nullptr; p = p->next) {
+    if (p->item->ignored == 0) out.append(p->item);
+  }
+  return out.size();
+}
+
+int32_t Function::count_uncovered_members(const SuperBlock& super_block) const {
+  int32_t count = 0;
+  for (ListNode<Attribute>* p = super_block.items.head; p != nullptr; p = p->next) {
+    if (p->item->ignored == 0 && p->item->covered == 0) ++count;
+  }
+  return count;
+}
+
+int32_t Function::count_uncovered(const List<SuperBlock>& super_blocks) const {
+  int32_t count = 0;
+  for (ListNode<SuperBlock>* p = super_blocks.head; p != nullptr; p = p->next) {
+    count += count_uncovered_members(*p->item);
+  }
+  return count;
+}
+
+uint32_t Function::next_ancestor_stamp() {
+  if (++ancestor_walk_ == 0) {
+    std::fill(ancestor_stamp_.begin(), ancestor_stamp_.end(), 0);
+    ancestor_walk_ = 1;
+  }
+  return ancestor_walk_;
+}
+
+// Depth-first along predecessor edges, the start first, predecessors in set
+// order: the order of the ancestor lists.
+void Function::collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out) {
+  using Node = GraphNode<SuperBlock>;
+  if (ancestor_stamp_[static_cast<size_t>(start->id)] == stamp) return;
+  ancestor_stamp_[static_cast<size_t>(start->id)] = stamp;
+  out.push_back(start);
+  std::vector<ListNode<Node>*> stack{start->condensed_node->predecessors.head};
+  while (!stack.empty()) {
+    ListNode<Node>*& link = stack.back();
+    if (link == nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    SuperBlock* pSuperBlock = link->item->item;
+    link = link->next;
+    uint32_t& seen = ancestor_stamp_[static_cast<size_t>(pSuperBlock->id)];
+    if (seen == stamp) continue;
+    seen = stamp;
+    out.push_back(pSuperBlock);
+    stack.push_back(pSuperBlock->condensed_node->predecessors.head);
+  }
+}
+
+void Function::compute_super_block_weights() {
+  std::vector<SuperBlock*> ancestors;
+  for (GraphNode<SuperBlock>* pNode : super_block_dominator_graph.nodes.items_in_order()) {
+    SuperBlock* pSuperBlock = pNode->item;
+    ancestors.clear();
+    collect_ancestors(pSuperBlock, next_ancestor_stamp(), ancestors);
+    int32_t weight = 0;
+    for (SuperBlock* pAncestor : ancestors) weight += count_uncovered_members(*pAncestor);
+    pSuperBlock->weight = weight;
+  }
+}
+
+Status Function::find_super_block_ancestors(int32_t super_block_id, List<SuperBlock>& ancestors) {
+  ancestors.clear();
+  SuperBlock* pSuperBlock = super_block_table.find_key(super_block_id);
+  if (pSuperBlock == nullptr || pSuperBlock->condensed_node == nullptr) {
+    return Status::input_error(where() + ": super block " + std::to_string(super_block_id) +
+                               " is not a super block of the function");
+  }
+  std::vector<SuperBlock*> found;
+  collect_ancestors(pSuperBlock, next_ancestor_stamp(), found);
+  for (SuperBlock* pAncestor : found) ancestors.append(pAncestor);
+  return Status::ok();
+}
+
+Status Function::super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const {
+  pSuperBlock = pAttribute->get_partition_handle();
+  if (pSuperBlock != nullptr && pSuperBlock->condensed_node != nullptr) return Status::ok();
+  std::string name_text = dynamic_cast<const Decision*>(pAttribute) ? "decision " : "block ";
+  return Status::input_error(where() + ": " + name_text + std::to_string(pAttribute->id) +
+                             " belongs to no super block (it is not part of the flow graph)");
+}
+
+Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute* pAttribute2, int32_t& weight) {
+  SuperBlock* pFirst = nullptr;
+  SuperBlock* pSecond = nullptr;
+  RETURN_IF_ERROR(super_block_of(pAttribute1, pFirst));
+  RETURN_IF_ERROR(super_block_of(pAttribute2, pSecond));
+  std::vector<SuperBlock*> ancestors;
+  uint32_t stamp = next_ancestor_stamp();
+  collect_ancestors(pFirst, stamp, ancestors);
+  collect_ancestors(pSecond, stamp, ancestors);
+  weight = 0;
+  for (SuperBlock* pAncestor : ancestors) weight += count_uncovered_members(*pAncestor);
+  return Status::ok();
+}
+
+Status Function::find_block_pair_weight(int32_t block1_id, int32_t block2_id, int32_t& weight) {
+  Block* pFirst = find_block(block1_id);
+  if (pFirst == nullptr) {
+    return Status::input_error(where() + ": block " + std::to_string(block1_id) + " is not a block of the function");
+  }
+  Block* pSecond = find_block(block2_id);
+  if (pSecond == nullptr) {
+    return Status::input_error(where() + ": block " + std::to_string(block2_id) + " is not a block of the function");
+  }
+  return find_pair_weight(pFirst, pSecond, weight);
+}
+
+Status Function::find_block_decision_pair_weight(int32_t block_id, int32_t decision_id, int32_t& weight) {
+  Block* pBlock = find_block(block_id);
+  if (pBlock == nullptr) {
+    return Status::input_error(where() + ": block " + std::to_string(block_id) + " is not a block of the function");
+  }
+  Decision* pDecision = find_decision(decision_id);
+  if (pDecision == nullptr) {
+    return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
+                               " is not a decision of the function");
+  }
+  return find_pair_weight(pBlock, pDecision, weight);
+}
+
+// ---------------------------------------------------------------- reports
+
+namespace {
+// "<label>(<n>): " then each name and a blank, then the line end; n is -1 when
+// the attribute has no node.
+template <class Names>
+void write_name_line(OutStream& os, const char* label, int32_t count, Names write_names) {
+  os << label << count << "): ";
+  write_names();
+  write_line_end(os);
+}
+}  // namespace
+
+OutStream& Function::print_control_neighbours(const Attribute& attribute, OutStream& os) const {
+  // The attribute's own handle, not a lookup by id: a block that only the
+  // coverage data created has no node even when a decision shares its id.
+  const GraphNode<Attribute>* pNode = attribute.flow_graph_node;
+  auto write_set = [&](const char* label, const NodeSet<Attribute>* set) {
+    write_name_line(os, label, set ? set->size() : -1, [&] {
+      if (set == nullptr) return;
+      for (ListNode<GraphNode<Attribute>>* p = set->head; p != nullptr; p = p->next) {
+        p->item->item->print_name(os) << ' ';
+      }
+    });
+  };
+  write_set("\tControl Successors   (", pNode ? &pNode->successors : nullptr);
+  write_set("\tControl Predecessors (", pNode ? &pNode->predecessors : nullptr);
+  return os;
+}
+
+OutStream& Function::print_blocks(OutStream& os) const {
+  for (Block* pBlock : block_table.items_in_order()) {
+    pBlock->print(os);
+    print_control_neighbours(*pBlock, os);
+  }
+  return os;
+}
+
+OutStream& Function::print_decisions(OutStream& os) const {
+  for (Decision* pDecision : decision_table.items_in_order()) {
+    pDecision->print(os);
+    print_control_neighbours(*pDecision, os);
+  }
+  return os;
+}
+
+OutStream& Function::print_super_blocks(OutStream& os) const {
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
+    os << "Super Block " << pSuperBlock->id << ':';
+    write_line_end(os);
+    int32_t attributes = 0;
+    for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
+      if (p->item->ignored == 0) ++attributes;
+    }
+    write_name_line(os, "\tAttributes (", attributes, [&] {
+      for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
+        if (p->item->ignored == 0) p->item->print_name(os) << ' ';
+      }
+    });
+    const GraphNode<SuperBlock>* pNode = pSuperBlock->condensed_node;
+    auto write_set = [&](const char* label, const NodeSet<SuperBlock>* set) {
+      write_name_line(os, label, set ? set->size() : -1, [&] {
+        if (set == nullptr) return;
+        for (ListNode<GraphNode<SuperBlock>>* p = set->head; p != nullptr; p = p->next) os << p->item->key << ' ';
+      });
+    };
+    write_set("\tDominator Graph Successors   (", pNode ? &pNode->successors : nullptr);
+    write_set("\tDominator Graph Predecessors (", pNode ? &pNode->predecessors : nullptr);
+    os << "\tCurrent Weight: " << pSuperBlock->weight;
+    write_line_end(os);
+  }
+  return os;
+}
+
+OutStream& Function::print(OutStream& os) const {
+  os << "******************* Function " << id << ": " << (name ? name : "") << " *******************";
+  write_line_end(os);
+  write_line_end(os);
+  os << "Start Position:      " << start_line << '.' << start_column;
+  write_line_end(os);
+  os << "End Position:        " << end_line << '.' << end_column;
+  write_line_end(os);
+  os << "Number of Blocks:\t" << block_table.size();
+  write_line_end(os);
+  os << "Number of Decisions:\t" << decision_table.size();
+  write_line_end(os);
+  os << "Number of Super Blocks:\t" << super_block_dominator_graph.num_nodes();
+  write_line_end(os);
+  std::vector<const SuperBlock*> leaves;
+  for (GraphNode<SuperBlock>* pNode : super_block_dominator_graph.nodes.items_in_order()) {
+    if (pNode->successors.size() == 0) leaves.push_back(pNode->item);
+  }
+  int32_t count = static_cast<int32_t>(leaves.size());
+  WEIGHTS_ASSERT(count > 0);
+  os << "Super Block Leaves (" << count << "): ";
+  for (const SuperBlock* pLeaf : leaves) os << pLeaf->id << ' ';
+  write_line_end(os);
+  write_line_end(os);
+  os << "Blocks:";
+  write_line_end(os);
+  write_line_end(os);
+  print_blocks(os);
+  write_line_end(os);
+  os << "Decisions:";
+  write_line_end(os);
+  write_line_end(os);
+  print_decisions(os);
+  write_line_end(os);
+  os << "Super Blocks:";
+  write_line_end(os);
+  write_line_end(os);
+  print_super_blocks(os);
+  return write_line_end(os);
+}
+
+OutStream& Function::print_super_blocks_info(OutStream& os) const {
+  os << '{';
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
+    os << '{' << pSuperBlock->id << ' ';
+    for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
+      if (p->item->ignored == 0) p->item->print_name(os) << ' ';
+    }
+    os << "} ";
+  }
+  return os << "} ";
+}
+
+OutStream& Function::print_super_blocks_weights(OutStream& os) const {
+  os << '{';
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
+    os << '{' << pSuperBlock->id << ' ' << pSuperBlock->weight << "} ";
+  }
+  return os << "} ";
+}

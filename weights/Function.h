@@ -1,0 +1,122 @@
+// Function: one function of one module: its blocks and decisions, the flow
+// graph that links them, its super blocks and the super block dominator
+// graph, the coverage operations and weights, and its reports.
+// Orders: blocks, decisions and super blocks in their tables' iteration order
+// (id modulo the bucket count, then id); everything else follows the graph
+// library's orders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Block.h"
+#include "Decision.h"
+#include "weights/Attribute.h"
+#include "weights/Input.h"
+#include "weights/Status.h"
+#include "weights/lib/CondensedGraph.h"
+#include "weights/lib/FlowGraph.h"
+#include "weights/lib/HashTable.h"
+
+class Module;
+
+// The largest number of blocks plus decisions one function may declare.
+constexpr int64_t kMaxAttributesPerFunction = 100000000;
+
+class Function {
+ public:
+  Function(Module* owner, int32_t fun_id, int32_t num_block_buckets, int32_t num_decision_buckets,
+           int32_t num_super_block_buckets, int32_t num_flow_graph_node_buckets,
+           int32_t num_dominator_graph_node_buckets, HashTable<Block>::HashFunction block_hash,
+           HashTable<Decision>::HashFunction decision_hash, HashTable<SuperBlock>::HashFunction super_block_hash,
+           Graph<Attribute>::NodeHashFunction flow_graph_node_hash,
+           Graph<SuperBlock>::NodeHashFunction dominator_graph_node_hash);
+  Function(const Function&) = delete;
+  Function& operator=(const Function&) = delete;
+  virtual ~Function();
+
+  bool operator==(const Function& other) const { return id == other.id; }
+
+  // Blocks and decisions.
+  Block* create_block(int32_t block_id);
+  Block* find_block(int32_t block_id) const { return block_table.find_key(block_id); }
+  Block* find_or_create_block(int32_t block_id);
+  Decision* create_decision(int32_t decision_id, Block* pSource, Block* pTarget);
+  Decision* find_decision(int32_t decision_id) const { return decision_table.find_key(decision_id); }
+  void set_position(int32_t first_line, int32_t first_column, int32_t last_line, int32_t last_column);
+
+  // Reads one function record from `in` and builds the flow graph, repairing
+  // it to a single entry and exit when needed. Fails on malformed input, on a
+  // block id that names no block, on more than `max_attributes` blocks plus
+  // decisions, and on a flow graph the repair cannot fix; nothing is built on
+  // the missing object then.
+  Status read_graph(InputSource& in, bool with_positions, int64_t max_attributes = kMaxAttributesPerFunction);
+
+  // Builds the super blocks and the super block dominator graph. Requires a
+  // flow graph that verifies (read_graph guarantees it).
+  void compute_super_blocks();
+
+  // Coverage.
+  void set_block_covered(int32_t block_id);
+  void set_block_uncovered(int32_t block_id);
+  Status set_decision_covered(int32_t decision_id);
+  Status set_decision_uncovered(int32_t decision_id);
+  void reset_coverage();
+
+  // Weights.
+  int32_t find_super_block_attributes(const SuperBlock& super_block, List<Attribute>& out) const;
+  int32_t count_uncovered(const List<SuperBlock>& super_blocks) const;
+  void compute_super_block_weights();
+  Status find_super_block_ancestors(int32_t super_block_id, List<SuperBlock>& ancestors);
+  Status find_block_pair_weight(int32_t block1_id, int32_t block2_id, int32_t& weight);
+  Status find_block_decision_pair_weight(int32_t block_id, int32_t decision_id, int32_t& weight);
+  Status find_pair_weight(const Attribute* pAttribute1, const Attribute* pAttribute2, int32_t& weight);
+
+  // Reports.
+  OutStream& print(OutStream& os) const;
+  OutStream& print_blocks(OutStream& os) const;
+  OutStream& print_decisions(OutStream& os) const;
+  OutStream& print_super_blocks(OutStream& os) const;
+  OutStream& print_control_neighbours(const Attribute& attribute, OutStream& os) const;
+  OutStream& print_super_blocks_info(OutStream& os) const;
+  OutStream& print_super_blocks_weights(OutStream& os) const;
+
+  char* name = nullptr;  // owned; null when the graph info has no positions
+  Module* module;        // owner; not owned
+  int32_t id;
+  int32_t start_line = -1;
+  int32_t start_column = -1;
+  int32_t end_line = -1;
+  int32_t end_column = -1;
+  HashTable<Block> block_table;          // owns its blocks
+  HashTable<Decision> decision_table;    // owns its decisions
+  HashTable<SuperBlock> super_block_table;  // owns its super blocks
+  FlowGraph<Attribute> flow_graph;
+  CondensedGraph<Attribute> super_block_dominator_graph;
+  int32_t NumBlockBuckets;
+  int32_t NumDecisionBuckets;
+  int32_t NumSuperBlockBuckets;
+  int32_t NumFlowGraphNodeBuckets;
+  int32_t NumDominatorGraphNodeBuckets;
+  HashTable<Block>::HashFunction hash_block;
+  HashTable<Decision>::HashFunction hash_decision;
+  HashTable<SuperBlock>::HashFunction hash_super_block;
+  Graph<Attribute>::NodeHashFunction hash_flow_graph_node;
+  Graph<SuperBlock>::NodeHashFunction hash_dominator_graph_node;
+
+ private:
+  // "module M, function F" for messages.
+  std::string where() const;
+  // Marks every super block from which `start` can be reached (itself
+  // included) with `stamp`, appending the newly marked ones to `out`.
+  void collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out);
+  uint32_t next_ancestor_stamp();
+  int32_t count_uncovered_members(const SuperBlock& super_block) const;
+  Status super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const;
+
+  std::vector<uint32_t> ancestor_stamp_;  // by super block id: stamp of the latest ancestor walk
+  uint32_t ancestor_walk_ = 0;
+};
+
+inline OutStream& operator<<(OutStream& os, const Function& function) { return function.print(os); }

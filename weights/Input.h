@@ -1,0 +1,67 @@
+// InputSource: buffered reading of one input (a file, standard input, or bytes
+// in memory) as whitespace-separated tokens and as command lines, sharing one
+// buffer so that an interactive session can interleave the two exactly: the
+// data a reader takes right after a command line, and the rest of the line on
+// which that data ended as the next command line. Token and line reads cost
+// O(length) with no formatted stream extraction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class InputSource {
+ public:
+  // Reads file descriptor `fd` (closed on destruction when `owns_fd`).
+  InputSource(int fd, std::string name, bool owns_fd);
+  // Reads the given bytes.
+  InputSource(std::string_view bytes, std::string name);
+  ~InputSource();
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
+
+  // Opens `path` for reading; null when it cannot be opened.
+  static std::unique_ptr<InputSource> open_file(const std::string& path);
+
+  // The next token: a run of characters other than white space (blank, tab,
+  // newline, carriage return, vertical tab, form feed). False at end of input.
+  // The view stays valid until the next read.
+  bool next_token(std::string_view& token);
+
+  enum class NumberResult { Ok, End, NotInteger, OutOfRange };
+  // The next token as an optionally signed decimal 32-bit integer.
+  NumberResult next_integer(int32_t& value);
+
+  // Reads a command line: characters up to the next newline, at most
+  // capacity - 1 of them (the newline is consumed, not stored; a longer line
+  // is cut and its rest read as the next line). NUL-terminates. False when
+  // the input is at its end with nothing read.
+  bool read_line(char* buffer, size_t capacity);
+
+  const std::string& name() const { return name_; }
+  // "NAME:LINE" of the most recent token (or of the current position).
+  std::string location() const;
+  // The most recent token, for messages (shortened when long).
+  std::string last_token_for_message() const;
+
+ private:
+  bool fill();  // keeps [pos_, end_) and reads more; false when nothing more comes
+
+  int fd_;
+  bool owns_fd_;
+  std::string name_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;        // next unread byte
+  size_t end_ = 0;        // end of valid bytes
+  bool at_end_ = false;   // the descriptor reported end of input (or a memory source)
+  int64_t line_ = 1;      // line of the next unread byte
+  int64_t token_line_ = 1;
+  size_t token_start_ = 0;  // the latest token: buffer_[token_start_, +token_length_)
+  size_t token_length_ = 0;
+};
+
+// Describes a failed number read for a message ("input ends early", ...).
+std::string describe_number_problem(InputSource::NumberResult result, const InputSource& source);

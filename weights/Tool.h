@@ -1,0 +1,120 @@
+// Tool: the sbweigh program as an object: the command state (flags and stored
+// arguments), the module registry, the two input streams, option parsing, the
+// dispatcher, interactive mode, the two readers and the nine commands. Every
+// operation that can fail returns a Status; run() turns the first failure into
+// its message on the error stream and exit status 1, so tests and fuzzers can
+// drive a whole session without the process ending.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "weights/Input.h"
+#include "weights/Module.h"
+#include "weights/Status.h"
+#include "weights/lib/KeyIndex.h"
+#include "weights/lib/List.h"
+#include "weights/lib/global.h"
+
+class Tool {
+ public:
+  // `standard_input` is what "-" and interactive mode read; answers go to
+  // `out`, messages and the usage line to `err` (after `out` is flushed).
+  Tool(InputSource& standard_input, OutStream& out, OutStream& err);
+  ~Tool();
+  Tool(const Tool&) = delete;
+  Tool& operator=(const Tool&) = delete;
+
+  // The whole program over the argument vector (argv[0] is the program name).
+  // Returns the exit status: 0 on a normal end, 1 after an error.
+  int run(int argc, char** argv);
+
+  // The pieces run() is made of.
+  Status parse_arguments(int count, char** words, int first);
+  Status dispatch_commands();
+  Status run_interactive();
+  void reset_command_flags();
+  // Writes a failed Status the way the program reports it.
+  void report(const Status& status);
+  void print_usage();
+
+  // Readers.
+  Status read_module_graph_info(InputSource& stream);
+  Status read_module_coverage_info(InputSource& stream);
+  void run_reset_coverage();
+
+  // Commands.
+  void run_dump_graph();
+  void run_dump_super_blocks_info();
+  Status run_dump_module_super_blocks_info(int32_t module_id);
+  void run_find_num_super_blocks();
+  void run_dump_super_blocks_weights();
+  Status run_dump_module_super_blocks_weights(int32_t module_id);
+  Status run_find_super_block_ancestors(int32_t module_id, int32_t function_id, int32_t super_block_id);
+  Status run_find_block_pair_weight(int32_t module_id, int32_t function_id, int32_t block1_id, int32_t block2_id);
+  Status run_find_block_decision_pair_weight(int32_t module_id, int32_t function_id, int32_t block_id,
+                                             int32_t decision_id);
+
+  // The registry: every module read, in reading order (not owned by the list;
+  // the Tool deletes them).
+  const List<Module>& registered_modules() const { return modules_; }
+  Module* find_module(int32_t module_id) const { return module_index_.find(module_id); }
+
+  // Limit of blocks plus decisions per function (lowered by fuzzers).
+  void set_attribute_limit(int64_t limit) { attribute_limit_ = limit; }
+
+ private:
+  enum class Input { Graph, Coverage };
+  Status select_input_stream(Input which, int count, char** words, int& position, const char* option);
+  Status read_module_id_argument(int count, char** words, int& position, const char* option);
+  Status module_or_error(int32_t module_id, Module*& pModule) const;
+  void delete_modules();
+
+  InputSource& standard_input_;
+  OutStream& out_;
+  OutStream& err_;
+
+  // Flags: 0 or 1 each.
+  int interactive_ = 0;
+  int help_ = 0;
+  int reset_coverage_ = 0;
+  int dump_graph_ = 0;
+  int dump_super_blocks_info_ = 1;  // the default dump of a command-line run
+  int dump_module_super_blocks_info_ = 0;
+  int dump_super_blocks_weights_ = 0;
+  int dump_module_super_blocks_weights_ = 0;
+  int find_num_super_blocks_ = 0;
+  int read_graph_info_ = 0;
+  int read_coverage_info_ = 0;
+  int find_super_block_ = 0;
+  int find_super_block_ancestors_ = 0;
+  int find_block_pair_weight_ = 0;
+  int find_block_decision_pair_weight_ = 0;
+
+  // Stored arguments, kept until overwritten.
+  int32_t module_id_ = 0;
+  int32_t function_id_ = 0;
+  int32_t super_block_id_ = 0;
+  int32_t block1_id_ = 0;
+  int32_t block2_id_ = 0;
+  int32_t block_id_ = 0;
+  int32_t decision_id_ = 0;
+  int32_t line_ = 0;
+  int32_t column_ = 0;
+
+  // Input streams: each points at standard input or at its own file.
+  std::unique_ptr<InputSource> graph_file_;
+  std::unique_ptr<InputSource> coverage_file_;
+  InputSource* graph_stream_;
+  InputSource* coverage_stream_;
+
+  List<Module> modules_;
+  KeyIndex<Module> module_index_;  // first registered module of each id
+  int64_t attribute_limit_ = kMaxAttributesPerFunction;
+};
+
+// Converts like atoi (leading white space, an optional sign, digits up to the
+// first other character; 0 when there are none), clamped to the 32-bit range.
+int32_t convert_number(const char* text);

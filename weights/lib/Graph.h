@@ -1,0 +1,316 @@
+// Graph: a directed graph of items (not owned), one GraphNode per item, keyed
+// by the item's id. Node-table order (bucket by bucket, insertion order inside
+// a bucket) is the order of every walk over all nodes; a node's successor and
+// predecessor sets are in the order their edges were first added.
+// Costs: find_node, add_node, add_edge O(1) expected (node sets keep an index
+// once long); remove_edge O(set length); the collections, number_nodes and
+// make_partitions are O(N + E) with explicit stacks (no recursion) and a visit
+// stamp for membership instead of searching the result list.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "weights/lib/GraphNode.h"
+#include "weights/lib/HashTable.h"
+#include "weights/lib/IterHashTable.h"
+#include "weights/lib/List.h"
+#include "weights/lib/global.h"
+
+template <class Type>
+class Forest;
+template <class Type>
+class GraphPartition;
+
+template <class Type>
+class Graph {
+ public:
+  using Node = GraphNode<Type>;
+  using NodeHashFunction = int32_t (*)(const GraphNode<Type>*);
+
+  Graph(int32_t bucket_count, NodeHashFunction hash_function)
+      : nodes(bucket_count, hash_function), num_node_buckets(bucket_count), node_hash(hash_function) {}
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+
+  // Find-or-add the target's node, then the source's, then the node form.
+  virtual void add_edge(Type* pSource, Type* pTarget) {
+    Node* pTargetNode = find_or_add_node(pTarget);
+    Node* pSourceNode = find_or_add_node(pSource);
+    add_edge(pSourceNode, pTargetNode);
+  }
+
+  // Appends the target to the source's successors and the source to the
+  // target's predecessors, each unless already there. Self-edges are allowed.
+  virtual void add_edge(Node* pSource, Node* pTarget) {
+    if (!pSource->successors.contains(pTarget->key)) pSource->successors.append(pTarget);
+    if (!pTarget->predecessors.contains(pSource->key)) pTarget->predecessors.append(pSource);
+  }
+
+  // Both items must have nodes.
+  virtual void remove_edge(Type* pSource, Type* pTarget) {
+    Node* pTargetNode = find_node(pTarget);
+    Node* pSourceNode = find_node(pSource);
+    if (pTargetNode == nullptr || pSourceNode == nullptr) return;
+    remove_edge(pSourceNode, pTargetNode);
+  }
+
+  virtual void remove_edge(Node* pSource, Node* pTarget) {
+    pSource->successors.remove(pTarget);
+    pTarget->predecessors.remove(pSource);
+  }
+
+  // Empties `result`, then collects pNode and every node reachable from it in
+  // depth-first pre-order (successors in set order); returns the count.
+  virtual int32_t find_descendent_nodes(Node* pNode, List<Node>& result) {
+    result.clear();
+    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(),
+                             [&](Node* n) { result.append(n); });
+  }
+
+  // The items of pItem's node and of every node reachable from it, in
+  // depth-first pre-order; -1 (with `items` emptied) when pItem has no node.
+  virtual int32_t find_descendent_items(Type* pItem, List<Type>& items) {
+    items.clear();
+    Node* pNode = find_node(pItem);
+    if (pNode == nullptr) return -1;
+    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(),
+                             [&](Node* n) { items.append(n->item); });
+  }
+
+  virtual ~Graph() {
+    std::vector<Node*> all;
+    all.reserve(static_cast<size_t>(nodes.size()));
+    IterHashTable<Node> iter(nodes);
+    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) all.push_back(pNode);
+    nodes.clear();
+    for (Node* pNode : all) delete pNode;
+  }
+
+  // The node standing for an item with pItem's id, or null.
+  Node* find_node(const Type* pItem) const { return nodes.find_key(item_key(*pItem)); }
+  Node* find_node_by_key(int32_t key) const { return nodes.find_key(key); }
+
+  Node* add_node(Type* pItem) {
+    Node* pNode = new Node(pItem);
+    WEIGHTS_CHECK(pNode != nullptr, "pNode = new GraphNode<Type>(pItem)");
+    nodes.insert(pNode);
+    return pNode;
+  }
+
+  Node* find_or_add_node(Type* pItem) {
+    Node* pNode = find_node(pItem);
+    return pNode != nullptr ? pNode : add_node(pItem);
+  }
+
+  // The items of pItem's node's successors, in set order; -1 and `items`
+  // untouched when pItem has no node.
+  int32_t find_successor_items(Type* pItem, List<Type>& items) {
+    Node* pNode = find_node(pItem);
+    if (pNode == nullptr) return -1;
+    items.clear();
+    uint32_t stamp = next_walk_stamp();
+    for (ListNode<Node>* p = pNode->successors.head; p != nullptr; p = p->next) {
+      if (p->item->visit_stamp == stamp) continue;
+      p->item->visit_stamp = stamp;
+      items.append(p->item->item);
+    }
+    return items.size();
+  }
+
+  // pItem and every item from which it can be reached, in depth-first
+  // pre-order along predecessors; -1 (with `ancestors` emptied) without a node.
+  int32_t find_ancestor_items(Type* pItem, List<Type>& ancestors) {
+    ancestors.clear();
+    Node* pNode = find_node(pItem);
+    if (pNode == nullptr) return -1;
+    return collect_pre_order(pNode, &Node::predecessors, next_walk_stamp(),
+                             [&](Node* n) { ancestors.append(n->item); });
+  }
+
+  // The union of the ancestor walks of every item of `items`, in list order,
+  // each ancestor listed once; -1 at the first item without a node.
+  int32_t find_ancestor_items(const List<Type>& items, List<Type>& ancestors) {
+    ancestors.clear();
+    uint32_t stamp = next_walk_stamp();
+    int32_t count = 0;
+    for (ListNode<Type>* p = items.head; p != nullptr; p = p->next) {
+      Node* pNode = find_node(p->item);
+      if (pNode == nullptr) return -1;
+      count += collect_pre_order(pNode, &Node::predecessors, stamp,
+                                 [&](Node* n) { ancestors.append(n->item); });
+    }
+    WEIGHTS_ASSERT(count == ancestors.size());
+    return count;
+  }
+
+  // Items of the nodes without predecessors, in node-table order.
+  int32_t find_root_items(List<Type>& items) const { return collect_items_where(items, &Node::predecessors); }
+  // Items of the nodes without successors, in node-table order.
+  int32_t find_leaf_items(List<Type>& items) const { return collect_items_where(items, &Node::successors); }
+
+  int32_t num_nodes() const { return nodes.size(); }
+  int32_t num_edges() const {
+    int32_t total = 0;
+    IterHashTable<Node> iter(nodes);
+    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) total += pNode->successors.size();
+    return total;
+  }
+  int32_t num_predecessors(const Node* pNode) const { return pNode->predecessors.size(); }
+
+  // Numbers every node 1..N in depth-first post-order (walks started from each
+  // unnumbered node in node-table order, successors in set order) and leaves
+  // all nodes in `list` in reverse post-order. O(N + E).
+  void number_nodes(List<Node>& list) {
+    list.clear();
+    IterHashTable<Node> iter(nodes);
+    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->post_order_number = 0;
+    int32_t number = 0;
+    std::vector<std::pair<Node*, ListNode<Node>*>> stack;
+    iter.attach(nodes);
+    for (Node* pStart = iter.next(); pStart != nullptr; pStart = iter.next()) {
+      if (pStart->post_order_number != 0) continue;
+      pStart->post_order_number = -1;
+      stack.emplace_back(pStart, pStart->successors.head);
+      while (!stack.empty()) {
+        auto& [pNode, link] = stack.back();
+        if (link != nullptr) {
+          Node* pNext = link->item;
+          link = link->next;
+          if (pNext->post_order_number == 0) {
+            pNext->post_order_number = -1;
+            stack.emplace_back(pNext, pNext->successors.head);
+          }
+          continue;
+        }
+        pNode->post_order_number = ++number;
+        list.prepend(pNode);
+        stack.pop_back();
+      }
+    }
+    WEIGHTS_ASSERT(number == nodes.size());
+    WEIGHTS_ASSERT(number == list.size());
+  }
+
+  // Cuts the graph into its strongly connected parts (see below).
+  int32_t make_partitions(HashTable<GraphPartition<Type>>& table);
+
+  HashTable<Node> nodes;          // the nodes, in the table order of all walks
+  int32_t num_node_buckets;       // kept for companion graphs of the same shape
+  NodeHashFunction node_hash;     // kept for the same reason
+
+ protected:
+  // A fresh stamp: a node whose visit_stamp equals it was reached by the walk.
+  uint32_t next_walk_stamp() {
+    if (++walk_stamp_ == 0) {
+      IterHashTable<Node> iter(nodes);
+      for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->visit_stamp = 0;
+      walk_stamp_ = 1;
+    }
+    return walk_stamp_;
+  }
+
+  // Depth-first pre-order from pStart along the node sets named by `direction`,
+  // skipping nodes already stamped with `stamp`; visit() gets each new node.
+  // Returns the number visited. Same order as the recursive walk.
+  template <class Visit>
+  int32_t collect_pre_order(Node* pStart, NodeSet<Type> Node::*direction, uint32_t stamp, Visit visit) {
+    if (pStart->visit_stamp == stamp) return 0;
+    int32_t count = 1;
+    pStart->visit_stamp = stamp;
+    visit(pStart);
+    std::vector<ListNode<Node>*> stack;
+    stack.push_back((pStart->*direction).head);
+    while (!stack.empty()) {
+      ListNode<Node>*& link = stack.back();
+      if (link == nullptr) {
+        stack.pop_back();
+        continue;
+      }
+      Node* pNext = link->item;
+      link = link->next;
+      if (pNext->visit_stamp == stamp) continue;
+      pNext->visit_stamp = stamp;
+      visit(pNext);
+      ++count;
+      stack.push_back((pNext->*direction).head);
+    }
+    return count;
+  }
+
+ private:
+  int32_t collect_items_where(List<Type>& items, NodeSet<Type> Node::*empty_set) const {
+    items.clear();
+    IterHashTable<Node> iter(nodes);
+    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) {
+      if ((pNode->*empty_set).size() == 0) items.append(pNode->item);
+    }
+    return items.size();
+  }
+
+  uint32_t walk_stamp_ = 0;
+};
+
+#include "weights/lib/Forest.h"
+#include "weights/lib/GraphPartition.h"
+
+// Strongly connected parts by two depth-first walks: number_nodes orders the
+// nodes by decreasing finishing time; then, in that order, each unmarked node
+// grows a tree of a local Forest along predecessor edges over unmarked nodes:
+// one part per tree. Parts are created in the forest's node-table order of
+// their roots, members in the tree's pre-order. Empties `table` (entries are
+// dropped, not deleted), fills it, sets every item's partition handle and
+// returns the number of parts. O(N + E).
+template <class Type>
+int32_t Graph<Type>::make_partitions(HashTable<GraphPartition<Type>>& table) {
+  Forest<Type> forest(num_node_buckets, node_hash);
+  IterHashTable<Node> iter(nodes);
+  for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->mark = 0;
+  List<Node> order;
+  number_nodes(order);
+
+  std::vector<std::pair<Node*, ListNode<Node>*>> stack;
+  for (ListNode<Node>* start = order.head; start != nullptr; start = start->next) {
+    Node* pStart = start->item;
+    if (pStart->mark != 0) continue;
+    pStart->mark = 1;
+    forest.find_or_add_node(pStart->item);
+    stack.emplace_back(pStart, pStart->predecessors.head);
+    while (!stack.empty()) {
+      auto& [pNode, link] = stack.back();
+      if (link == nullptr) {
+        stack.pop_back();
+        continue;
+      }
+      Node* pPredecessor = link->item;
+      link = link->next;
+      if (pPredecessor->mark != 0) continue;
+      Type* pFrom = pNode->item;
+      forest.add_edge(pFrom, pPredecessor->item);
+      pPredecessor->mark = 1;
+      stack.emplace_back(pPredecessor, pPredecessor->predecessors.head);
+    }
+  }
+  WEIGHTS_ASSERT(forest.num_nodes() == num_nodes());
+
+  table.clear();
+  int32_t partition_id = 0;
+  List<Type> roots;
+  forest.find_root_items(roots);
+  List<Node> descendents;
+  for (ListNode<Type>* root = roots.head; root != nullptr; root = root->next) {
+    GraphPartition<Type>* pPartition = new GraphPartition<Type>(partition_id);
+    WEIGHTS_CHECK(pPartition != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
+    ++partition_id;
+    Node* pRoot = forest.find_node(root->item);
+    WEIGHTS_ASSERT(forest.find_descendent_nodes(pRoot, descendents) > 0);
+    // Forest nodes stand for distinct items, so no member is listed twice.
+    for (ListNode<Node>* d = descendents.head; d != nullptr; d = d->next) {
+      pPartition->items.append(d->item->item);
+      d->item->item->set_partition_handle(pPartition);
+    }
+    table.insert(pPartition);
+  }
+  return table.size();
+}

@@ -1,0 +1,95 @@
+// HashTable: the keyed container of the system. The owner's hash function
+// alone picks an item's bucket among a fixed number of buckets (the table
+// never grows its bucket count or rehashes). Iteration (IterHashTable) goes
+// bucket by bucket from bucket 0, each bucket in insertion order; that order
+// fixes the order of all output.
+// Representation: the items in iteration order in one array, plus the items
+// inserted since that array was last brought up to date; iteration merges them
+// with one stable counting sort by bucket (O(n + buckets), only after inserts).
+// A key index makes insert and find_item O(1) expected. So an empty or small
+// table costs a few words, not one list per bucket. The hash must depend on
+// the item's key only. The table never owns its items.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "weights/lib/KeyIndex.h"
+#include "weights/lib/global.h"
+
+template <class Type>
+class HashTable {
+ public:
+  using HashFunction = int32_t (*)(const Type*);
+
+  HashTable(int32_t count, HashFunction hash_function) : hash(hash_function) {
+    WEIGHTS_ASSERT(count > 0);
+    num_buckets = count;
+  }
+  HashTable(const HashTable&) = delete;
+  HashTable& operator=(const HashTable&) = delete;
+  virtual ~HashTable() = default;
+
+  // Adds pItem at the end of its bucket unless an equal item is stored (then
+  // nothing changes: the table keeps the first of equal items).
+  void insert(Type* pItem) {
+    index = hash(pItem);
+    WEIGHTS_ASSERT((0 <= index) && (index < num_buckets));
+    if (key_index_.insert(item_key(*pItem), pItem)) {
+      if (pending_.empty() && (ordered_.empty() || last_bucket_ <= index)) {
+        ordered_.push_back(pItem);  // still in bucket order: no sort needed later
+        last_bucket_ = index;
+      } else {
+        pending_.push_back(pItem);
+      }
+    }
+  }
+
+  // The stored item equal to `key`, or null.
+  Type* find_item(const Type& key) const { return find_key(item_key(key)); }
+  // The stored item whose key is `key`, or null.
+  Type* find_key(int32_t key) const { return key_index_.find(key); }
+
+  int32_t size() const { return static_cast<int32_t>(key_index_.size()); }
+
+  // Removes every entry (the items are not deleted).
+  void clear() {
+    ordered_.clear();
+    ordered_.shrink_to_fit();
+    pending_.clear();
+    pending_.shrink_to_fit();
+    key_index_.clear();
+    last_bucket_ = 0;
+  }
+
+  // All items in iteration order. Inserting into the table while walking
+  // this array is not supported.
+  const std::vector<Type*>& items_in_order() const {
+    if (!pending_.empty()) merge_pending();
+    return ordered_;
+  }
+
+  int32_t num_buckets = 0;   // at least 1
+  HashFunction hash;         // item -> bucket in 0..num_buckets-1
+  int32_t index = 0;         // bucket of the latest insert
+
+ private:
+  void merge_pending() const {
+    std::vector<int32_t> start(static_cast<size_t>(num_buckets) + 1, 0);
+    for (Type* pItem : ordered_) ++start[static_cast<size_t>(hash(pItem)) + 1];
+    for (Type* pItem : pending_) ++start[static_cast<size_t>(hash(pItem)) + 1];
+    for (int32_t b = 0; b < num_buckets; ++b) start[b + 1] += start[b];
+    std::vector<Type*> merged(ordered_.size() + pending_.size());
+    for (Type* pItem : ordered_) merged[start[hash(pItem)]++] = pItem;
+    for (Type* pItem : pending_) merged[start[hash(pItem)]++] = pItem;
+    ordered_.swap(merged);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    last_bucket_ = ordered_.empty() ? 0 : hash(ordered_.back());
+  }
+
+  mutable std::vector<Type*> ordered_;  // items in iteration order
+  mutable std::vector<Type*> pending_;  // inserted since ordered_ was sorted
+  mutable int32_t last_bucket_ = 0;     // bucket of ordered_.back()
+  KeyIndex<Type> key_index_;
+};

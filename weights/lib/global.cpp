@@ -1,0 +1,172 @@
+#include "weights/lib/global.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr size_t kFileBufferSize = 1 << 16;
+}
+
+OutStream::OutStream(int fd)
+    : fd_(fd), data_(static_cast<char*>(std::malloc(kFileBufferSize))), len_(0),
+      capacity_(kFileBufferSize), failed_(false) {
+  WEIGHTS_ASSERT(data_ != nullptr);
+}
+
+OutStream::OutStream()
+    : fd_(-1), data_(static_cast<char*>(std::malloc(256))), len_(0), capacity_(256), failed_(false) {
+  WEIGHTS_ASSERT(data_ != nullptr);
+}
+
+OutStream::~OutStream() {
+  flush();
+  std::free(data_);
+}
+
+OutStream& OutStream::operator<<(const char* text) {
+  return write(text, text ? std::strlen(text) : 0);
+}
+
+void OutStream::grow(size_t extra) {
+  if (fd_ >= 0) {
+    flush();
+    if (len_ + extra <= capacity_) return;
+  }
+  size_t wanted = capacity_ * 2;
+  while (wanted < len_ + extra) wanted *= 2;
+  char* bigger = static_cast<char*>(std::realloc(data_, wanted));
+  WEIGHTS_ASSERT(bigger != nullptr);
+  data_ = bigger;
+  capacity_ = wanted;
+}
+
+OutStream& OutStream::write(const char* bytes, size_t n) {
+  if (len_ + n > capacity_) grow(n);
+  if (n > 0) std::memcpy(data_ + len_, bytes, n);
+  len_ += n;
+  return *this;
+}
+
+OutStream& OutStream::write_integer(int64_t value) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return write(p, static_cast<size_t>(end - p));
+}
+
+bool OutStream::flush() {
+  if (fd_ < 0) return !failed_;
+  size_t done = 0;
+  while (done < len_ && !failed_) {
+    ssize_t n = ::write(fd_, data_ + done, len_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  len_ = 0;
+  return !failed_;
+}
+
+OutStream& standard_output() {
+  static OutStream* stream = new OutStream(STDOUT_FILENO);  // lives until exit
+  return *stream;
+}
+
+void write_error_line(std::string_view text) {
+  standard_output().flush();
+  std::string line(text);
+  line.push_back('\n');
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+OutStream& operator<<(OutStream& os, Bool value) {
+  return os << (value == True ? "true" : "false");
+}
+
+OutStream& write_line_end(OutStream& os) {
+  // The newline ends the line; the bytes reach the descriptor when the command
+  // is done (see standard_output), which keeps the output identical and fast.
+  return os << '\n';
+}
+
+void report_error(const char* message, OutStream& os) {
+  os << "Error: " << message;
+  write_line_end(os);
+  os.flush();
+  standard_output().flush();
+  std::_Exit(1);
+}
+
+char* copy_string(const char* text) {
+  if (text == nullptr) text = "";
+  size_t n = std::strlen(text);
+  char* copy = new char[n + 1];
+  std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+namespace {
+bool is_word_delimiter(char c) { return c == ' ' || c == '\t'; }
+
+// Calls visit(begin, length) for each word of `line`, in order.
+template <class Visit>
+int for_each_word(const char* line, Visit visit) {
+  int count = 0;
+  const char* p = line;
+  while (*p != '\0') {
+    while (*p != '\0' && is_word_delimiter(*p)) ++p;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && !is_word_delimiter(*p)) ++p;
+    visit(start, static_cast<size_t>(p - start));
+    ++count;
+  }
+  return count;
+}
+}  // namespace
+
+int split_into_words(const char* line, char** words) {
+  int stored = 0;
+  return for_each_word(line, [&](const char* start, size_t n) {
+    char* word = new char[n + 1];
+    std::memcpy(word, start, n);
+    word[n] = '\0';
+    words[stored++] = word;
+  });
+}
+
+int count_words(const char* line) {
+  return for_each_word(line, [](const char*, size_t) {});
+}
+
+void free_words(int count, char** words) {
+  for (int i = 0; i < count; ++i) delete[] words[i];
+}
+
+void assertion_failed(const char* condition, const char* file, int line) {
+  standard_output().flush();
+  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, file, line);
+  std::fflush(stderr);
+  std::abort();
+}

@@ -1,0 +1,99 @@
+// Process-wide helpers shared by every layer: the buffered output stream all
+// printing goes through, truth values, the line end, the fatal error report of
+// the graph library, string copies, splitting a command line into words, and
+// the consistency check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Buffered text output. Every print operation of the system writes to one of
+// these and returns it. A stream either writes to a file descriptor (flushed
+// when the buffer fills, on flush() and on destruction) or collects its bytes
+// in memory (tests, fuzzers). Appending costs O(length); numbers are formatted
+// by hand, without locale or formatted stream machinery.
+class OutStream {
+ public:
+  // A stream writing to file descriptor `fd`.
+  explicit OutStream(int fd);
+  // A stream collecting its bytes in memory; read them with str().
+  OutStream();
+  ~OutStream();
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+
+  OutStream& operator<<(std::string_view text) { return write(text.data(), text.size()); }
+  OutStream& operator<<(const char* text);
+  OutStream& operator<<(char c) {
+    if (len_ == capacity_) grow(1);
+    data_[len_++] = c;
+    return *this;
+  }
+  OutStream& operator<<(int32_t value) { return write_integer(value); }
+  OutStream& operator<<(int64_t value) { return write_integer(value); }
+  OutStream& write(const char* bytes, size_t n);
+  OutStream& write_integer(int64_t value);
+
+  // Hands buffered bytes to the descriptor; no effect on an in-memory stream.
+  // Returns false once a write to the descriptor has failed.
+  bool flush();
+  bool failed() const { return failed_; }
+
+  // The bytes collected so far (in-memory streams), or still buffered.
+  std::string str() const { return std::string(data_, len_); }
+  void clear_buffer() { len_ = 0; }
+
+ private:
+  void grow(size_t extra);
+  int fd_;             // -1: in-memory stream
+  char* data_;
+  size_t len_;
+  size_t capacity_;
+  bool failed_;
+};
+
+// The process's standard output. Everything the commands print goes here; it is
+// flushed after each command, before anything is written to standard error, and
+// at exit.
+OutStream& standard_output();
+
+// Writes `text` and a newline to standard error after flushing standard output.
+void write_error_line(std::string_view text);
+
+// Truth values of the covered and ignored marks: stored as a plain integer;
+// only 1 prints as "true".
+enum Bool : int32_t { False = 0, True = 1 };
+OutStream& operator<<(OutStream& os, Bool value);
+
+// Ends a line: a newline, then a (logical) flush. Every line of output ends so.
+OutStream& write_line_end(OutStream& os);
+
+// The graph library's fatal report: "Error: " + message and a line end on `os`,
+// then the process ends with status 1. Used only for misuse of the library
+// (a tree computed twice, a tree without a single root, ...), never for input.
+[[noreturn]] void report_error(const char* message, OutStream& os);
+
+// A newly allocated copy of `text` (delete[] it); a null text gives "".
+char* copy_string(const char* text);
+
+// Cuts `line` into words at runs of blanks and tabs (strtok rules: no empty
+// words) and stores a copy_string of each in words[0], words[1], ...; returns
+// the count. The caller provides room for every word the line can hold.
+int split_into_words(const char* line, char** words);
+// Deletes words[0..count-1]; the table itself belongs to the caller.
+void free_words(int count, char** words);
+// Number of words split_into_words would store for `line` (to size the table).
+int count_words(const char* line);
+
+// Consistency check for internal invariants: on failure writes
+// "Assertion failed: <condition>, file <source>, line <n>" to standard error
+// (after flushing standard output) and aborts. Never used for input errors.
+[[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
+#define WEIGHTS_ASSERT(condition) \
+  ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
+// The same, with the condition text given separately (for checks whose text
+// names an assignment that the code performs on its own line).
+#define WEIGHTS_CHECK(condition, text) \
+  ((condition) ? static_cast<void>(0) : assertion_failed(text, __FILE__, __LINE__))
