@@ -201,14 +201,6 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
   return Status::ok();
 }
 
-void Function::compute_super_blocks() {
-  Graph<Attribute> dominator_graph(NumFlowGraphNodeBuckets, hash_flow_graph_node);
-  flow_graph.make_dominator_graph(dominator_graph);
-  dominator_graph.make_partitions(super_block_table);
-  super_block_dominator_graph.make_condensed_graph(dominator_graph, super_block_table);
-  ancestor_stamp_.assign(static_cast<size_t>(super_block_table.size()), 0);
-}
-
 // ---------------------------------------------------------------- coverage
 
 void Function::set_block_covered(int32_t block_id) {
@@ -309,14 +301,10 @@ void Function::collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<
 }
 
 void Function::compute_super_block_weights() {
-  std::vector<SuperBlock*> ancestors;
-  for (GraphNode<SuperBlock>* pNode : super_block_dominator_graph.nodes.items_in_order()) {
-    SuperBlock* pSuperBlock = pNode->item;
-    ancestors.clear();
-    collect_ancestors(pSuperBlock, next_ancestor_stamp(), ancestors);
-    int32_t weight = 0;
-    for (SuperBlock* pAncestor : ancestors) weight += count_uncovered_members(*pAncestor);
-    pSuperBlock->weight = weight;
+  std::vector<int32_t> weights;
+  dominator_weights_.compute(weights);
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
+    pSuperBlock->weight = weights[first_member_position_[pSuperBlock->id]];
   }
 }
 

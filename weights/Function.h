@@ -13,6 +13,7 @@
 #include "Block.h"
 #include "Decision.h"
 #include "weights/Attribute.h"
+#include "weights/DominatorWeights.h"
 #include "weights/Input.h"
 #include "weights/Status.h"
 #include "weights/lib/CondensedGraph.h"
@@ -53,8 +54,9 @@ class Function {
   // the missing object then.
   Status read_graph(InputSource& in, bool with_positions, int64_t max_attributes = kMaxAttributesPerFunction);
 
-  // Builds the super blocks and the super block dominator graph. Requires a
-  // flow graph that verifies (read_graph guarantees it).
+  // Builds the super blocks and the super block dominator graph, and keeps
+  // both dominator trees for the weights. Requires a flow graph that
+  // verifies (read_graph guarantees it). O(E alpha(E, N)).
   void compute_super_blocks();
 
   // Coverage.
@@ -67,6 +69,7 @@ class Function {
   // Weights.
   int32_t find_super_block_attributes(const SuperBlock& super_block, List<Attribute>& out) const;
   int32_t count_uncovered(const List<SuperBlock>& super_blocks) const;
+  // Every super block's weight from the current coverage marks, O(n log n).
   void compute_super_block_weights();
   Status find_super_block_ancestors(int32_t super_block_id, List<SuperBlock>& ancestors);
   Status find_block_pair_weight(int32_t block1_id, int32_t block2_id, int32_t& weight);
@@ -115,6 +118,8 @@ class Function {
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
   Status super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const;
 
+  DominatorWeights dominator_weights_;          // both trees, for the weights
+  std::vector<int32_t> first_member_position_;  // by super block id: its first member's tree position
   std::vector<uint32_t> ancestor_stamp_;  // by super block id: stamp of the latest ancestor walk
   uint32_t ancestor_walk_ = 0;
 };
