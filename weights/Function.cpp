@@ -32,14 +32,14 @@ Function::Function(Module* owner, int32_t fun_id, int32_t num_block_buckets, int
       hash_dominator_graph_node(dominator_graph_node_hash) {}
 
 Function::~Function() {
-  for (Block* pBlock : block_table.items_in_order()) delete pBlock;
-  for (Decision* pDecision : decision_table.items_in_order()) delete pDecision;
+  block_store_.clear();
+  decision_store_.clear();
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) delete pSuperBlock;
   delete[] name;
 }
 
 Block* Function::create_block(int32_t block_id) {
-  Block* pBlock = new Block(block_id, this);
+  Block* pBlock = block_store_.create(block_id, this);
   block_table.insert(pBlock);
   return pBlock;
 }
@@ -50,7 +50,7 @@ Block* Function::find_or_create_block(int32_t block_id) {
 }
 
 Decision* Function::create_decision(int32_t decision_id, Block* pSource, Block* pTarget) {
-  Decision* pDecision = new Decision(decision_id, this, pSource, pTarget);
+  Decision* pDecision = decision_store_.create(decision_id, this, pSource, pTarget);
   decision_table.insert(pDecision);
   return pDecision;
 }
@@ -193,11 +193,16 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
   }
 
   if (flow_graph.num_nodes() == 0) return reader.error("the function has no blocks");
-  if (!flow_graph.verify_flow_graph() &&
-      !flow_graph.connect_entry_exit(NumSuperBlockBuckets, hash_super_block, NumDominatorGraphNodeBuckets,
-                                     hash_dominator_graph_node)) {
-    return reader.error("the flow graph cannot be brought to a single entry and a single exit");
+  // The flow graph test over arrays; they are kept for compute_super_blocks.
+  FlowArrays arrays = FlowArrays::capture(flow_graph);
+  if (!arrays.verifies()) {
+    if (!flow_graph.connect_entry_exit(NumSuperBlockBuckets, hash_super_block, NumDominatorGraphNodeBuckets,
+                                       hash_dominator_graph_node)) {
+      return reader.error("the flow graph cannot be brought to a single entry and a single exit");
+    }
+    arrays = FlowArrays::capture(flow_graph);
   }
+  flow_arrays_ = std::make_unique<FlowArrays>(std::move(arrays));
   return Status::ok();
 }
 
@@ -304,7 +309,7 @@ void Function::compute_super_block_weights() {
   std::vector<int32_t> weights;
   dominator_weights_.compute(weights);
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
-    pSuperBlock->weight = weights[first_member_position_[pSuperBlock->id]];
+    pSuperBlock->weight = weights[first_member_[pSuperBlock->id]];
   }
 }
 

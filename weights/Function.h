@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "weights/DominatorWeights.h"
 #include "weights/Input.h"
 #include "weights/Status.h"
+#include "weights/FlowArrays.h"
+#include "weights/lib/Arena.h"
 #include "weights/lib/CondensedGraph.h"
 #include "weights/lib/FlowGraph.h"
 #include "weights/lib/HashTable.h"
@@ -92,8 +95,8 @@ class Function {
   int32_t start_column = -1;
   int32_t end_line = -1;
   int32_t end_column = -1;
-  HashTable<Block> block_table;          // owns its blocks
-  HashTable<Decision> decision_table;    // owns its decisions
+  HashTable<Block> block_table;          // the blocks (owned through block_store_)
+  HashTable<Decision> decision_table;    // the decisions (owned through decision_store_)
   HashTable<SuperBlock> super_block_table;  // owns its super blocks
   FlowGraph<Attribute> flow_graph;
   CondensedGraph<Attribute> super_block_dominator_graph;
@@ -118,8 +121,12 @@ class Function {
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
   Status super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const;
 
+  Arena<Block> block_store_;        // owns the blocks (block_table lists them)
+  Arena<Decision> decision_store_;  // owns the decisions (decision_table lists them)
+  std::unique_ptr<FlowArrays> flow_arrays_;  // the verified flow graph as arrays, from read_graph
+                                             // until compute_super_blocks uses it
   DominatorWeights dominator_weights_;          // both trees, for the weights
-  std::vector<int32_t> first_member_position_;  // by super block id: its first member's tree position
+  std::vector<int32_t> first_member_;           // by super block id: its first member's creation index
   std::vector<uint32_t> ancestor_stamp_;  // by super block id: stamp of the latest ancestor walk
   uint32_t ancestor_walk_ = 0;
 };

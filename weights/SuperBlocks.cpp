@@ -1,51 +1,43 @@
-// Super block computation over compact arrays.
+// Super block computation over arrays.
 //
 // The result is, node for node and edge for edge, the one the graph library
-// gives by building the pre- and post-dominator trees as Tree objects,
-// merging them into the block dominator graph, partitioning that graph and
-// condensing it (FlowGraph::make_dominator_graph, Graph::make_partitions,
-// CondensedGraph::make_condensed_graph); the tests compare the two. Here the
-// attributes are numbered by their place in the flow graph's node-table order
-// (which is also the node-table order of both trees, of the block dominator
-// graph and of the partition forest, since all of them hash the same ids the
-// same way and create their nodes in that order), and every graph is an array
-// of adjacency lists in the same set orders:
-// - successors and predecessors of the flow graph in set order;
-// - vertices numbered by the depth-first post-order of the flow graph;
+// gives by building the pre- and post-dominator trees as Tree objects, merging
+// them into the block dominator graph, partitioning that graph and condensing
+// it (FlowGraph::make_dominator_graph, Graph::make_partitions,
+// CondensedGraph::make_condensed_graph); the tests compare the two.
+// Here the attributes are numbered by creation index (FlowArrays). Wherever
+// the library's result depends on a node table's order, the flow graph's
+// node-table order is followed: it is also the node-table order of both
+// trees, of the block dominator graph and of the partition forest, since all
+// of them hash the same ids the same way and create their nodes in that order.
+// Every graph is an array of neighbour lists in the library's set orders:
+// - flow graph successors and predecessors in set order;
+// - vertices numbered by the flow graph's depth-first post-order;
 // - tree children in increasing vertex number;
 // - block dominator graph successors of x: x's dominator tree children, then
 //   its post-dominator tree children not already listed; predecessors of y:
-//   y's immediate dominator and immediate post-dominator, in node-table order,
-//   once when they are the same;
+//   y's immediate dominator and immediate post-dominator, the one earlier in
+//   node-table order first, once when they are the same node;
 // - parts grown in reverse post-order of the block dominator graph, members in
 //   the order the backward walk reaches them, numbered by the node-table order
 //   of their roots (bucket, then creation).
 // Cost O(E alpha) for the trees and O(N + E) for the rest, no recursion.
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "weights/FlowArrays.h"
 #include "weights/Function.h"
 #include "weights/lib/DominatorTree.h"
 
 namespace {
-
-// Adjacency lists in one array: the neighbours of v are at [begin[v], begin[v+1]).
-struct Adjacency {
-  std::vector<int32_t> begin;
-  std::vector<int32_t> targets;
-
-  int32_t first(int32_t v) const { return begin[v]; }
-  int32_t last(int32_t v) const { return begin[v + 1]; }
-};
 
 // The record type of the dominator computation, without a tree node.
 struct VertexRecord {
   int32_t number = -1, parent = 0, vertex = 0, semi = 0, dom = 0, ancestor = 0, label = 0, size = 0, child = 0;
 };
 
-// Builds adjacency lists from per-node counts and a filler, in node order.
+// Builds neighbour lists from per-node counts and a filler, in node order.
 template <class Count, class Fill>
 Adjacency make_adjacency(int32_t n, Count count, Fill fill) {
   Adjacency a;
@@ -56,14 +48,15 @@ Adjacency make_adjacency(int32_t n, Count count, Fill fill) {
   return a;
 }
 
-// Depth-first post-order over `graph` started from every unvisited node in
-// increasing order, neighbours in list order; returns the nodes in post-order.
-std::vector<int32_t> post_order(const Adjacency& graph, int32_t n) {
+// Depth-first post-order over `graph`, walks started from every unvisited
+// node in the order `starts` lists them, neighbours in list order.
+std::vector<int32_t> post_order(const Adjacency& graph, const std::vector<int32_t>& starts) {
+  const size_t n = starts.size();
   std::vector<int32_t> finished;
-  finished.reserve(static_cast<size_t>(n));
-  std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+  finished.reserve(n);
+  std::vector<uint8_t> seen(n, 0);
   std::vector<std::pair<int32_t, int32_t>> stack;
-  for (int32_t start = 0; start < n; ++start) {
+  for (int32_t start : starts) {
     if (seen[start]) continue;
     seen[start] = 1;
     stack.emplace_back(start, graph.first(start));
@@ -84,22 +77,19 @@ std::vector<int32_t> post_order(const Adjacency& graph, int32_t n) {
   return finished;
 }
 
-// Immediate dominators (as node positions, -1 at the root) of the graph whose
-// node p has the neighbours `next` and the vertex number vertex_of[p].
+// Immediate dominators (as nodes, -1 at the root) of the graph whose node c
+// has the neighbours `next` and the vertex number vertex_of[c].
 std::vector<int32_t> immediate_dominators(const Adjacency& next, const std::vector<int32_t>& vertex_of,
                                           const std::vector<int32_t>& node_of, int32_t root) {
   const int32_t n = static_cast<int32_t>(vertex_of.size());
   VertexSuccessors by_vertex;
   by_vertex.begin.assign(static_cast<size_t>(n) + 2, 0);
-  for (int32_t k = 1; k <= n; ++k) {
-    int32_t p = node_of[k];
-    by_vertex.begin[k + 1] = by_vertex.begin[k] + (next.last(p) - next.first(p));
-  }
+  for (int32_t k = 1; k <= n; ++k) by_vertex.begin[k + 1] = by_vertex.begin[k] + next.degree(node_of[k]);
   by_vertex.vertices.resize(next.targets.size());
   for (int32_t k = 1; k <= n; ++k) {
-    int32_t p = node_of[k];
+    int32_t c = node_of[k];
     int32_t out = by_vertex.begin[k];
-    for (int32_t i = next.first(p); i < next.last(p); ++i) by_vertex.vertices[out++] = vertex_of[next.targets[i]];
+    for (int32_t i = next.first(c); i < next.last(c); ++i) by_vertex.vertices[out++] = vertex_of[next.targets[i]];
   }
   std::vector<VertexRecord> records(static_cast<size_t>(n) + 1);
   for (int32_t i = 0; i <= n; ++i) records[i].number = i;
@@ -117,33 +107,33 @@ Adjacency tree_children(const std::vector<int32_t>& parent, const std::vector<in
   const int32_t n = static_cast<int32_t>(parent.size());
   Adjacency children;
   children.begin.assign(static_cast<size_t>(n) + 1, 0);
-  for (int32_t p = 0; p < n; ++p) {
-    if (parent[p] >= 0) ++children.begin[parent[p] + 1];
+  for (int32_t c = 0; c < n; ++c) {
+    if (parent[c] >= 0) ++children.begin[parent[c] + 1];
   }
-  for (int32_t p = 0; p < n; ++p) children.begin[p + 1] += children.begin[p];
+  for (int32_t c = 0; c < n; ++c) children.begin[c + 1] += children.begin[c];
   children.targets.resize(static_cast<size_t>(children.begin[n]));
   std::vector<int32_t> fill(children.begin.begin(), children.begin.end() - 1);
   for (int32_t k = 1; k <= n; ++k) {
-    int32_t p = node_of[k];
-    if (parent[p] >= 0) children.targets[fill[parent[p]]++] = p;
+    int32_t c = node_of[k];
+    if (parent[c] >= 0) children.targets[fill[parent[c]]++] = c;
   }
   return children;
 }
 
 // Pre-order of the tree below `root` (children in list order) with, for each
-// index i, the end of the subtree of order[i].
+// index i, the end (exclusive) of the subtree of order[i].
 void tree_pre_order(const Adjacency& children, int32_t root, std::vector<int32_t>& order, std::vector<int32_t>& end) {
   const size_t n = children.begin.size() - 1;
   order.clear();
   order.reserve(n);
   end.assign(n, 0);
-  std::vector<std::pair<int32_t, int32_t>> stack;  // (index in order, next child position)
+  std::vector<std::pair<int32_t, int32_t>> stack;  // (index in order, next child slot)
   order.push_back(root);
   stack.emplace_back(0, children.first(root));
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
-    int32_t p = order[index];
-    if (next < children.last(p)) {
+    int32_t c = order[index];
+    if (next < children.last(c)) {
       int32_t child = children.targets[next++];
       int32_t child_index = static_cast<int32_t>(order.size());
       order.push_back(child);
@@ -158,48 +148,34 @@ void tree_pre_order(const Adjacency& children, int32_t root, std::vector<int32_t
 }  // namespace
 
 void Function::compute_super_blocks() {
-  using Node = GraphNode<Attribute>;
-  WEIGHTS_ASSERT(flow_graph.verify_flow_graph() == true);
-  const std::vector<Node*>& nodes = flow_graph.nodes.items_in_order();
-  const int32_t n = static_cast<int32_t>(nodes.size());
-
-  // Positions: place in node-table order.
-  int32_t max_key = 0;
-  for (Node* pNode : nodes) max_key = std::max(max_key, pNode->key);
-  std::vector<int32_t> position_of_key(static_cast<size_t>(max_key) + 1, -1);
-  for (int32_t p = 0; p < n; ++p) position_of_key[nodes[p]->key] = p;
-  auto positions_of = [&](const NodeSet<Attribute>& set, int32_t* out) {
-    for (ListNode<Node>* link = set.head; link != nullptr; link = link->next) *out++ = position_of_key[link->item->key];
-  };
-  Adjacency successors = make_adjacency(
-      n, [&](int32_t p) { return nodes[p]->successors.size(); },
-      [&](int32_t p, int32_t* out) { positions_of(nodes[p]->successors, out); });
-  Adjacency predecessors = make_adjacency(
-      n, [&](int32_t p) { return nodes[p]->predecessors.size(); },
-      [&](int32_t p, int32_t* out) { positions_of(nodes[p]->predecessors, out); });
+  if (!flow_arrays_) {
+    flow_arrays_ = std::make_unique<FlowArrays>(FlowArrays::capture(flow_graph));
+    WEIGHTS_ASSERT(flow_arrays_->verifies() == true);
+  }
+  FlowArrays flow = std::move(*flow_arrays_);
+  flow_arrays_.reset();
+  const int32_t n = flow.n;
+  const std::vector<int32_t>& table_order = flow.order;
 
   // Vertex numbers: the flow graph's depth-first post-order.
   std::vector<int32_t> vertex_of(static_cast<size_t>(n)), node_of(static_cast<size_t>(n) + 1);
   {
-    std::vector<int32_t> finished = post_order(successors, n);
+    std::vector<int32_t> finished = post_order(flow.successors, table_order);
     for (int32_t k = 1; k <= n; ++k) {
       node_of[k] = finished[k - 1];
       vertex_of[finished[k - 1]] = k;
     }
   }
-  int32_t entry = -1, exit = -1;
-  for (int32_t p = 0; p < n && (entry < 0 || exit < 0); ++p) {
-    if (entry < 0 && predecessors.first(p) == predecessors.last(p)) entry = p;
-    if (exit < 0 && successors.first(p) == successors.last(p)) exit = p;
-  }
+  const int32_t entry = flow.entry();
+  const int32_t exit = flow.exit();
   WEIGHTS_CHECK(entry >= 0, "num_roots > 0");
   WEIGHTS_CHECK(exit >= 0, "num_leaves > 0");
 
   DominatorWeights::Trees trees;
-  trees.pre_parent = immediate_dominators(successors, vertex_of, node_of, entry);
-  trees.post_parent = immediate_dominators(predecessors, vertex_of, node_of, exit);
-  successors = Adjacency();
-  predecessors = Adjacency();
+  trees.pre_parent = immediate_dominators(flow.successors, vertex_of, node_of, entry);
+  trees.post_parent = immediate_dominators(flow.predecessors, vertex_of, node_of, exit);
+  flow.successors = Adjacency();
+  flow.predecessors = Adjacency();
   Adjacency pre_children = tree_children(trees.pre_parent, node_of);
   Adjacency post_children = tree_children(trees.post_parent, node_of);
   vertex_of = std::vector<int32_t>();
@@ -210,32 +186,32 @@ void Function::compute_super_blocks() {
   const std::vector<int32_t>& post_parent = trees.post_parent;
   Adjacency dominance = make_adjacency(
       n,
-      [&](int32_t p) {
-        int32_t count = pre_children.last(p) - pre_children.first(p);
-        for (int32_t i = post_children.first(p); i < post_children.last(p); ++i) {
-          if (pre_parent[post_children.targets[i]] != p) ++count;
+      [&](int32_t c) {
+        int32_t count = pre_children.degree(c);
+        for (int32_t i = post_children.first(c); i < post_children.last(c); ++i) {
+          if (pre_parent[post_children.targets[i]] != c) ++count;
         }
         return count;
       },
-      [&](int32_t p, int32_t* out) {
-        for (int32_t i = pre_children.first(p); i < pre_children.last(p); ++i) *out++ = pre_children.targets[i];
-        for (int32_t i = post_children.first(p); i < post_children.last(p); ++i) {
-          int32_t c = post_children.targets[i];
-          if (pre_parent[c] != p) *out++ = c;
+      [&](int32_t c, int32_t* out) {
+        for (int32_t i = pre_children.first(c); i < pre_children.last(c); ++i) *out++ = pre_children.targets[i];
+        for (int32_t i = post_children.first(c); i < post_children.last(c); ++i) {
+          int32_t child = post_children.targets[i];
+          if (pre_parent[child] != c) *out++ = child;
         }
       });
 
   // Its strongly connected parts: backward walks in reverse post-order.
   std::vector<int32_t> part(static_cast<size_t>(n), -1);
-  std::vector<int32_t> members;             // all parts' members, part after part
-  std::vector<int32_t> part_begin{0};       // part t: members[part_begin[t], part_begin[t+1])
+  std::vector<int32_t> members;        // all parts' members, part after part
+  std::vector<int32_t> part_begin{0};  // part t: members[part_begin[t], part_begin[t+1])
   {
-    std::vector<int32_t> finished = post_order(dominance, n);
-    std::vector<std::pair<int32_t, int32_t>> stack;  // (position, next predecessor slot: 0, 1, 2)
+    std::vector<int32_t> finished = post_order(dominance, table_order);
+    std::vector<std::pair<int32_t, int32_t>> stack;  // (node, next predecessor slot: 0, 1, 2)
     members.reserve(static_cast<size_t>(n));
-    auto predecessor = [&](int32_t p, int32_t slot) -> int32_t {
-      int32_t a = pre_parent[p], b = post_parent[p];
-      if (a < 0 || (b >= 0 && b < a)) std::swap(a, b);  // a: the earlier one in node-table order
+    auto predecessor = [&](int32_t c, int32_t slot) -> int32_t {
+      int32_t a = pre_parent[c], b = post_parent[c];
+      if (a < 0 || (b >= 0 && flow.rank[b] < flow.rank[a])) std::swap(a, b);
       if (a == b) b = -1;
       return slot == 0 ? a : b;
     };
@@ -246,12 +222,12 @@ void Function::compute_super_blocks() {
       members.push_back(*r);
       stack.emplace_back(*r, 0);
       while (!stack.empty()) {
-        auto& [p, slot] = stack.back();
+        auto& [c, slot] = stack.back();
         if (slot == 2) {
           stack.pop_back();
           continue;
         }
-        int32_t q = predecessor(p, slot++);
+        int32_t q = predecessor(c, slot++);
         if (q >= 0 && part[q] < 0) {
           part[q] = t;
           members.push_back(q);
@@ -268,31 +244,32 @@ void Function::compute_super_blocks() {
   std::vector<int32_t> part_of_id(static_cast<size_t>(num_parts));
   {
     std::vector<int32_t> bucket_start(static_cast<size_t>(flow_graph.num_node_buckets) + 1, 0);
-    auto bucket_of_part = [&](int32_t t) { return flow_graph.node_hash(nodes[members[part_begin[t]]]); };
+    auto bucket_of_part = [&](int32_t t) { return flow.bucket[members[part_begin[t]]]; };
     for (int32_t t = 0; t < num_parts; ++t) ++bucket_start[bucket_of_part(t) + 1];
     for (int32_t b = 0; b < flow_graph.num_node_buckets; ++b) bucket_start[b + 1] += bucket_start[b];
     for (int32_t t = 0; t < num_parts; ++t) part_of_id[bucket_start[bucket_of_part(t)]++] = t;
   }
   std::vector<SuperBlock*> super_block_of_part(static_cast<size_t>(num_parts));
-  first_member_position_.assign(static_cast<size_t>(num_parts), 0);
+  first_member_.assign(static_cast<size_t>(num_parts), 0);
   super_block_table.clear();
   for (int32_t super_block_id = 0; super_block_id < num_parts; ++super_block_id) {
     int32_t t = part_of_id[super_block_id];
     SuperBlock* pSuperBlock = new SuperBlock(super_block_id);
     WEIGHTS_CHECK(pSuperBlock != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
     for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) {
-      Attribute* pAttribute = nodes[members[i]]->item;
+      Attribute* pAttribute = flow.nodes[members[i]]->item;
       pSuperBlock->items.append(pAttribute);
       pAttribute->set_partition_handle(pSuperBlock);
     }
-    first_member_position_[super_block_id] = members[part_begin[t]];
+    first_member_[super_block_id] = members[part_begin[t]];
     super_block_of_part[t] = pSuperBlock;
     super_block_table.insert(pSuperBlock);
   }
   part_of_id = std::vector<int32_t>();
   members = std::vector<int32_t>();
 
-  // The super block dominator graph: the condensed block dominator graph.
+  // The super block dominator graph: the condensed block dominator graph,
+  // edges met in the block dominator graph's node-table order.
   if (super_block_dominator_graph.num_edges() > 0) {
     report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!",
                  standard_output());
@@ -300,12 +277,12 @@ void Function::compute_super_blocks() {
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
     pSuperBlock->condensed_node = super_block_dominator_graph.find_or_add_node(pSuperBlock);
   }
-  for (int32_t p = 0; p < n; ++p) {
-    for (int32_t i = dominance.first(p); i < dominance.last(p); ++i) {
-      int32_t q = dominance.targets[i];
-      if (part[p] == part[q]) continue;
-      super_block_dominator_graph.add_edge(super_block_of_part[part[p]]->condensed_node,
-                                           super_block_of_part[part[q]]->condensed_node);
+  for (int32_t c : table_order) {
+    for (int32_t i = dominance.first(c); i < dominance.last(c); ++i) {
+      int32_t d = dominance.targets[i];
+      if (part[c] == part[d]) continue;
+      super_block_dominator_graph.add_edge(super_block_of_part[part[c]]->condensed_node,
+                                           super_block_of_part[part[d]]->condensed_node);
     }
   }
   dominance = Adjacency();
@@ -313,7 +290,7 @@ void Function::compute_super_blocks() {
 
   // What the weights need: both trees in pre-order.
   trees.items.resize(static_cast<size_t>(n));
-  for (int32_t p = 0; p < n; ++p) trees.items[p] = nodes[p]->item;
+  for (int32_t c = 0; c < n; ++c) trees.items[c] = flow.nodes[c]->item;
   tree_pre_order(pre_children, entry, trees.pre_order, trees.pre_end);
   std::vector<int32_t> post_end_by_index;
   tree_pre_order(post_children, exit, trees.post_order, post_end_by_index);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "weights/lib/Arena.h"
 #include "weights/lib/GraphNode.h"
 #include "weights/lib/HashTable.h"
 #include "weights/lib/IterHashTable.h"
@@ -80,12 +81,8 @@ class Graph {
   }
 
   virtual ~Graph() {
-    std::vector<Node*> all;
-    all.reserve(static_cast<size_t>(nodes.size()));
-    IterHashTable<Node> iter(nodes);
-    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) all.push_back(pNode);
     nodes.clear();
-    for (Node* pNode : all) delete pNode;
+    node_arena_.clear();
   }
 
   // The node standing for an item with pItem's id, or null.
@@ -93,10 +90,18 @@ class Graph {
   Node* find_node_by_key(int32_t key) const { return nodes.find_key(key); }
 
   Node* add_node(Type* pItem) {
-    Node* pNode = new Node(pItem);
+    Node* pNode = node_arena_.create(pItem);
     WEIGHTS_CHECK(pNode != nullptr, "pNode = new GraphNode<Type>(pItem)");
+    pNode->index = static_cast<int32_t>(node_arena_.size()) - 1;
     nodes.insert(pNode);
     return pNode;
+  }
+
+  // Calls visit(node) for every node in creation order (node->index order):
+  // the memory order, for bulk passes whose result does not depend on order.
+  template <class Visit>
+  void for_each_node_in_creation_order(Visit visit) const {
+    node_arena_.for_each(visit);
   }
 
   Node* find_or_add_node(Type* pItem) {
@@ -250,6 +255,7 @@ class Graph {
   }
 
   uint32_t walk_stamp_ = 0;
+  Arena<Node> node_arena_;  // owns the nodes
 };
 
 #include "weights/lib/Forest.h"

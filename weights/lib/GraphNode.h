@@ -80,6 +80,7 @@ class GraphNode {
   int32_t mark = 0;                     // 0 unmarked, 1 marked (marking and partition walks)
   int32_t post_order_number = 0;        // 0 not numbered, -1 being visited, 1..N finished
   uint32_t visit_stamp = 0;             // equals the graph's walk stamp once a collection walk reached it
+  int32_t index = 0;                    // creation index in its graph: 0, 1, 2, ...
 };
 
 template <class Type>
