@@ -1,0 +1,418 @@
+// The readers and the mapping on notes and data files made by hand: byte
+// order, names, line lists, the joins to entry and exit, flow conservation,
+// and every kind of bad input the readers must turn into a message.
+
+#include <functional>
+
+#include "GcovTestSupport.h"
+
+using namespace gcov_test;
+using gcov::ArcFake;
+using gcov::ArcFallthrough;
+using gcov::ArcOnTree;
+
+namespace {
+
+struct Result {
+  gcov::Status status;
+  gcov::Module module;
+  std::string graph, coverage;
+};
+
+// Reads and converts; `data` empty: no data file.
+Result convert(const std::vector<unsigned char> &notes_bytes, const std::vector<unsigned char> &data_bytes = {}) {
+  Result r;
+  gcov::Notes notes;
+  r.status = gcov::read_notes("f.gcno", notes_bytes, notes);
+  if (!r.status.ok()) return r;
+  std::vector<gcov::FunctionCounts> counts;
+  if (!data_bytes.empty()) {
+    r.status = gcov::read_data("f.gcda", data_bytes, notes, "f.gcno", counts);
+    if (!r.status.ok()) return r;
+  }
+  r.status = gcov::build_module(notes, data_bytes.empty() ? nullptr : &counts, "f.gcno", r.module);
+  if (!r.status.ok()) return r;
+  r.graph = gcov::format_graph_info(3, r.module.functions);
+  r.coverage = gcov::format_coverage_info(3, r.module.coverage);
+  return r;
+}
+
+// if (c) then-block else else-block: 0 -> 2, 2 -> 3 (fallthrough) | 4, 3 -> 5, 4 -> 5, 5 -> 1.
+SynthFunction diamond() {
+  SynthFunction f;
+  f.num_blocks = 6;
+  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough}, {2, 4, ArcOnTree}, {3, 5, ArcOnTree},
+            {4, 5, ArcOnTree | ArcFallthrough}, {5, 1, ArcOnTree}};
+  f.lines = {{2, {std::string("f.c"), 10u, 12u}}, {3, {std::string("f.c"), 13u}}, {4, {std::string("f.c"), 15u}},
+             {5, {std::string("f.c"), 16u}}};
+  return f;
+}
+
+TEST(GcovReader, BigEndianFilesConvertLikeLittleEndianOnes) {
+  SynthFunction f = diamond();
+  Result little = convert(make_notes({f}, false), make_data({f}, {{{7, 5}}}, false));
+  Result big = convert(make_notes({f}, true), make_data({f}, {{{7, 5}}}, true));
+  ASSERT_TRUE(little.status.ok()) << little.status.error;
+  ASSERT_TRUE(big.status.ok()) << big.status.error;
+  EXPECT_EQ(little.graph, big.graph);
+  EXPECT_EQ(little.coverage, big.coverage);
+  EXPECT_EQ(little.coverage, "3 1\n6 2\n7 7 7 5 2 7\n5 2\n");
+}
+
+TEST(GcovReader, DiamondMapsToTwoDecisionsWithLinesAndLabels) {
+  Result r = convert(make_notes({diamond()}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  EXPECT_EQ(r.graph,
+            "3 1 1\n"
+            "\n"
+            "f 10 1 20 1\n"
+            "6 2 4\n"
+            "10 0 10 0\n"  // entry: no lines, the function's start line
+            "10 0 10 0\n"  // exit likewise
+            "10 0 12 0\n"
+            "13 0 13 0\n"
+            "15 0 15 0\n"
+            "16 0 16 0\n"
+            "2 3 0 12 0 12 0 L12:fallthrough\n"
+            "2 4 0 12 0 12 0 L12:taken\n"
+            "0 2\n"
+            "3 5\n"
+            "4 5\n"
+            "5 1\n"
+            "0\n");
+  // Without data every value is 0.
+  EXPECT_EQ(r.coverage, "3 1\n6 2\n0 0 0 0 0 0\n0 0\n");
+}
+
+TEST(GcovReader, NamesBecomeSingleWords) {
+  struct Case {
+    std::string name, word;
+  } cases[] = {
+      {"ns::f(int, char const*)", "ns::f(int,_char_const*)"},
+      {"a\tb\nc\rd", "a_b_c_d"},
+      {"", "_"},
+      {std::string(2000, 'x'), std::string(gcov::MaxWordLength, 'x')},
+      {"_ZN2ns1fEiPKc", "_ZN2ns1fEiPKc"},
+  };
+  for (const Case &c : cases) {
+    SynthFunction f = diamond();
+    f.name = c.name;
+    Result r = convert(make_notes({f}));
+    ASSERT_TRUE(r.status.ok()) << r.status.error;
+    TextGraph g;
+    ASSERT_TRUE(parse_graph(r.graph, g));
+    EXPECT_EQ(g.functions.at(0).name, c.word);
+  }
+}
+
+TEST(GcovReader, LinesOfOtherFilesAreDroppedAndExtentsOrdered) {
+  SynthFunction f = diamond();
+  f.lines = {{2, {std::string("f.c"), 12u, std::string("inl.h"), 3u, 4u, std::string("f.c"), 11u}},
+             {3, {std::string("inl.h"), 5u}},   // only inlined lines: as a block without lines
+             {4, {9u, 7u, 8u}}};                // no file name: the function's own file
+  Result r = convert(make_notes({f}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextGraph g;
+  ASSERT_TRUE(parse_graph(r.graph, g));
+  const TextFunction &t = g.functions.at(0);
+  EXPECT_EQ(t.blocks[2], (std::array<int32_t, 4>{11, 0, 12, 0}));
+  EXPECT_EQ(t.blocks[3], (std::array<int32_t, 4>{10, 0, 10, 0}));
+  EXPECT_EQ(t.blocks[4], (std::array<int32_t, 4>{7, 0, 9, 0}));
+  // The branch is labelled with the last line listed for its block.
+  EXPECT_EQ(t.decisions.at(0).label, "L11:fallthrough");
+}
+
+TEST(GcovReader, MultiWayBranchesNameTheirTargets) {
+  SynthFunction f;
+  f.num_blocks = 7;
+  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, 0}, {2, 4, 0}, {2, 5, 0}, {2, 6, ArcOnTree},
+            {3, 1, ArcOnTree}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}};
+  f.lines = {{2, {std::string("f.c"), 30u}}, {3, {std::string("f.c"), 31u}}, {4, {std::string("f.c"), 31u}},
+             {5, {std::string("f.c"), 33u}}};
+  Result r = convert(make_notes({f}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextGraph g;
+  ASSERT_TRUE(parse_graph(r.graph, g));
+  std::vector<std::string> labels;
+  for (const auto &d : g.functions[0].decisions) labels.push_back(d.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"L30:case_L31_B3", "L30:case_L31_B4", "L30:case_L33", "L30:case_B6"}));
+}
+
+TEST(GcovReader, FakeArcsAreEdgesAndBranchesIgnoreThem) {
+  // Block 2 calls something that may not return (fake arc to the exit) and
+  // falls through to 3; block 3 calls exit(): its only arc is fake.
+  SynthFunction f;
+  f.num_blocks = 5;
+  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough}, {2, 1, ArcOnTree | ArcFake},
+            {3, 4, ArcFallthrough}, {3, 1, ArcOnTree | ArcFake}, {4, 1, ArcOnTree}};
+  Result r = convert(make_notes({f}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextGraph g;
+  ASSERT_TRUE(parse_graph(r.graph, g));
+  EXPECT_TRUE(g.functions[0].decisions.empty());
+  EXPECT_EQ(g.functions[0].edges,
+            (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {2, 3}, {2, 1}, {3, 4}, {3, 1}, {4, 1}}));
+}
+
+TEST(GcovReader, EveryBlockIsJoinedToEntryAndExit) {
+  // 3: no arc enters it (a setjmp receiver); 4 -> 4 only: an endless loop;
+  // 5 -> 6 and 6 has no arc out; 7 <-> 8: a cycle nothing enters or leaves.
+  SynthFunction f;
+  f.num_blocks = 9;
+  f.arcs = {{0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree}, {3, 1, ArcOnTree | ArcFake}, {4, 4, 0},
+            {5, 6, 0}, {7, 8, 0}, {8, 7, 0}};
+  Result r = convert(make_notes({f}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextGraph g;
+  ASSERT_TRUE(parse_graph(r.graph, g));
+  const TextFunction &t = g.functions[0];
+  EXPECT_TRUE(on_entry_exit_paths(t));
+  // The self-loop is dropped; sinks and sources are joined first, so the chain
+  // 5 -> 6 gets one edge at each end and the cycle one edge each way.
+  EXPECT_EQ(t.edges, (std::vector<std::pair<int32_t, int32_t>>{
+                         {0, 2}, {3, 1}, {5, 6}, {7, 8}, {8, 7}, {4, 1}, {6, 1}, {7, 1}, {0, 3}, {0, 5}, {0, 7}}));
+  EXPECT_EQ(r.module.functions[0].num_added_edges, 6u);
+}
+
+TEST(GcovReader, TwoBlocksAndNoArcStillMakeAPath) {
+  SynthFunction f;
+  f.num_blocks = 2;
+  Result r = convert(make_notes({f}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextGraph g;
+  ASSERT_TRUE(parse_graph(r.graph, g));
+  EXPECT_EQ(g.functions[0].edges, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
+}
+
+// ---------------------------------------------------------------------------
+// Flow conservation.
+
+struct SolveCase {
+  const char *what;
+  SynthFunction f;
+  std::vector<uint64_t> counted;   // the counters, for the arcs not on the tree in order
+  std::vector<uint64_t> expected;  // every arc
+};
+
+std::vector<SolveCase> solve_cases() {
+  std::vector<SolveCase> cases;
+  cases.push_back({"diamond", diamond(), {7, 5}, {7, 5, 2, 5, 2, 7}});
+  // for (i = 0; i < n; i++): 2 -> 4 test, 4 -> 3 body (tree), 3 -> 4, 4 -> 5 exit.
+  SynthFunction loop;
+  loop.num_blocks = 6;
+  loop.arcs = {{0, 2, ArcFallthrough}, {2, 4, ArcOnTree}, {3, 4, ArcFallthrough}, {4, 3, ArcOnTree},
+               {4, 5, ArcOnTree | ArcFallthrough}, {5, 1, ArcOnTree}};
+  cases.push_back({"loop run twice, 3 turns in all", loop, {2, 3}, {2, 2, 3, 3, 2, 2}});
+  cases.push_back({"loop never run", loop, {0, 0}, {0, 0, 0, 0, 0, 0}});
+  // Block 3 has no arc in: its count comes from the exit side.
+  SynthFunction receiver;
+  receiver.num_blocks = 5;
+  receiver.arcs = {{0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree | ArcFake}, {3, 1, ArcOnTree},
+                   {4, 1, ArcOnTree}};
+  cases.push_back({"block without arcs in", receiver, {4, 3}, {4, 3, 1, 0, 3}});
+  // A counted self-loop: 2 -> 2 turns 6 times.
+  SynthFunction spin;
+  spin.num_blocks = 3;
+  spin.arcs = {{0, 2, ArcOnTree}, {2, 2, 0}, {2, 1, 0}};
+  cases.push_back({"self-loop", spin, {6, 1}, {1, 6, 1}});
+  return cases;
+}
+
+TEST(GcovSolve, DerivesTreeArcsFromConservation) {
+  for (const SolveCase &c : solve_cases()) {
+    gcov::Notes notes;
+    ASSERT_TRUE(gcov::read_notes("f.gcno", make_notes({c.f}), notes).ok()) << c.what;
+    std::vector<gcov::FunctionCounts> counts;
+    auto st = gcov::read_data("f.gcda", make_data({c.f}, {c.counted}), notes, "f.gcno", counts);
+    ASSERT_TRUE(st.ok()) << c.what << ": " << st.error;
+    std::vector<uint64_t> arc_counts = counts[0].arc_counts;
+    ASSERT_TRUE(gcov::solve_arc_counts(notes.functions[0], arc_counts)) << c.what;
+    EXPECT_EQ(arc_counts, c.expected) << c.what;
+  }
+}
+
+TEST(GcovSolve, InconsistentCountsReadAsNotCovered) {
+  // The diamond with a then-count larger than the whole: the else arc
+  // 2 -> 4 comes out "negative" and reads as 0.
+  SynthFunction f = diamond();
+  Result r = convert(make_notes({f}), make_data({f}, {{{1, 4}}}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  TextCoverage c;
+  ASSERT_TRUE(parse_coverage(r.coverage, c));
+  EXPECT_EQ(c.functions[0].second, (std::vector<int64_t>{4, 0}));
+  for (int64_t v : c.functions[0].first) EXPECT_GE(v, 0);
+}
+
+TEST(GcovSolve, TreeArcsOnACycleCannotBeDerived) {
+  // 2 <-> 3 both on the tree: their common part is never determined.
+  SynthFunction f;
+  f.num_blocks = 4;
+  f.arcs = {{0, 2, 0}, {2, 3, ArcOnTree}, {2, 1, 0}, {3, 2, ArcOnTree}};
+  Result r = convert(make_notes({f}), make_data({f}, {{{1, 1}}}));
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_NE(r.status.error.find("f.gcno: function 'f'"), std::string::npos) << r.status.error;
+  EXPECT_NE(r.status.error.find("cannot be derived"), std::string::npos) << r.status.error;
+}
+
+TEST(GcovSolve, NegativeLengthMeansAllZero) {
+  SynthFunction f = diamond(), g = diamond();
+  g.ident = 2;
+  g.name = "g";
+  Result r = convert(make_notes({f, g}), make_data({f, g}, {{{3, 1}}, std::nullopt}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  EXPECT_EQ(r.coverage, "3 2\n6 2\n3 3 3 1 2 3\n1 2\n6 2\n0 0 0 0 0 0\n0 0\n");
+}
+
+TEST(GcovSolve, FunctionsMissingFromTheDataCountZero) {
+  SynthFunction f = diamond(), g = diamond();
+  g.ident = 2;
+  Result r = convert(make_notes({f, g}), make_data({g}, {{{3, 1}}}));
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  EXPECT_EQ(r.coverage, "3 2\n6 2\n0 0 0 0 0 0\n0 0\n6 2\n3 3 3 1 2 3\n1 2\n");
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: every case must fail with a message naming the file and the fault.
+
+void put_word(Bytes &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Byte offset of the payload of the n-th record with `tag` in a little-endian file.
+size_t payload_of(const Bytes &b, uint32_t tag, int nth = 0) {
+  auto word = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+  size_t pos = 16;
+  if (word(0) == gcov::NotesMagic) pos = 16 + 4 + word(16) + 4;  // cwd string, unexecuted-blocks word
+  while (pos + 8 <= b.size()) {
+    uint32_t t = word(pos), length = word(pos + 4);
+    if (t == tag && nth-- == 0) return pos + 8;
+    if (t == 0) break;
+    pos += 8 + (int32_t(length) < 0 ? 0 : length);
+  }
+  ADD_FAILURE() << "no record " << tag;
+  return 0;
+}
+
+struct BadCase {
+  const char *what;
+  std::function<void(Bytes &notes, Bytes &data)> spoil;
+  const char *file;     // the file the message must name
+  const char *message;  // a part of the message
+};
+
+TEST(GcovBadInput, EveryFaultIsReportedWithFileAndReason) {
+  SynthFunction f = diamond();
+  const Bytes good_notes = make_notes({f}), good_data = make_data({f}, {{{7, 5}}});
+  SynthFunction g = diamond();
+  g.ident = 9;
+  BadCase cases[] = {
+      {"empty notes", [](Bytes &n, Bytes &) { n.clear(); }, "f.gcno", "truncated"},
+      {"bad magic", [](Bytes &n, Bytes &) { n[0] = 'x'; }, "f.gcno", "bad magic"},
+      {"data file as notes", [&](Bytes &n, Bytes &) { n = good_data; }, "f.gcno", "is a data file"},
+      {"notes file as data", [&](Bytes &, Bytes &d) { d = good_notes; }, "f.gcda", "is a notes file"},
+      {"version of GCC 9", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4139332a); }, "f.gcno", "unsupported version 'A93*'"},
+      {"version of another major", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4233302a); }, "f.gcno", "unsupported version"},
+      {"header cut in the cwd", [](Bytes &n, Bytes &) { n.resize(22); }, "f.gcno", "truncated"},
+      {"record header cut", [](Bytes &n, Bytes &) { n.resize(n.size() + 4, 0); }, "f.gcno", "record header"},
+      {"record longer than the file",
+       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines, 3) - 4, 4000); }, "f.gcno",
+       "longer than the file"},
+      {"function fields past its length",
+       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagFunction) - 4, 20); }, "f.gcno",
+       "run past its length"},
+      {"arcs record of odd length",
+       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs) - 4, 10); }, "f.gcno", "bad length"},
+      {"arc target out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs) + 4, 6); },
+       "f.gcno", "block 6 is out of range"},
+      {"arc source out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs), 60); },
+       "f.gcno", "source block 60 is out of range"},
+      {"lines block out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines), 6); },
+       "f.gcno", "block 6 is out of range"},
+      {"arc into the entry", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs, 1) + 4, 0); },
+       "f.gcno", "enters the entry block"},
+      {"arc out of the exit", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs, 1), 1); },
+       "f.gcno", "leaves the exit block"},
+      {"one block", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagBlocks), 1); }, "f.gcno",
+       "has 1 blocks"},
+      {"more blocks than the arcs can touch",
+       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagBlocks), 100000); }, "f.gcno",
+       "claims 100000 blocks but has only 6 arcs"},
+      {"line number out of range",
+       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines) + 4 + 4 + 4 + 4, 0x80000000u); }, "f.gcno",
+       "line 2147483648 is out of range"},
+      {"lines after the end of the list",
+       [](Bytes &n, Bytes &) {
+         size_t p = payload_of(n, gcov::TagLines);
+         put_word(n, p - 4, n[p - 4] + 4u);  // one word more: the next record's tag
+       },
+       "f.gcno", "bytes follow the end of its line list"},
+      {"arcs before blocks",
+       [](Bytes &n, Bytes &) {
+         size_t blocks = payload_of(n, gcov::TagBlocks) - 8;
+         put_word(n, blocks, 0x01470000);  // the BLOCKS record becomes an unknown one
+       },
+       "f.gcno", "comes before the BLOCKS record"},
+      {"stamp of another compilation", [](Bytes &, Bytes &d) { put_word(d, 8, 0x999); }, "f.gcda",
+       "does not match the notes file f.gcno"},
+      {"version differs", [](Bytes &, Bytes &d) { put_word(d, 4, 0x4232312a); }, "f.gcda", "differs from the notes"},
+      {"function unknown to the notes", [&](Bytes &, Bytes &d) { d = make_data({g}, {{{7, 5}}}); }, "f.gcda",
+       "ident 0x00000009 is not in the notes file f.gcno"},
+      {"cfg checksum differs", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) + 8, 0x23); },
+       "f.gcda", "checksums of function 'f'"},
+      {"line checksum differs", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) + 4, 0); },
+       "f.gcda", "do not match the notes file f.gcno"},
+      {"fewer counts than counted arcs",
+       [&](Bytes &, Bytes &d) { d = make_data({f}, {{{7}}}); }, "f.gcda", "has 1 arc counts, the notes file f.gcno expects 2"},
+      {"more zero counts than counted arcs",
+       [](Bytes &, Bytes &d) {
+         size_t p = payload_of(d, gcov::TagArcCounts);
+         put_word(d, p - 4, uint32_t(-32));
+         d.resize(p);
+         d.insert(d.end(), {0, 0, 0, 0});
+       },
+       "f.gcda", "has 4 arc counts"},
+      {"counts of odd length", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagArcCounts) - 4, 20); },
+       "f.gcda", "8 bytes per count"},
+      {"negative length elsewhere",
+       [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagObjectSummary) - 4, uint32_t(-8)); }, "f.gcda",
+       "negative length"},
+      {"no end marker", [](Bytes &, Bytes &d) { d.resize(d.size() - 4); }, "f.gcda", "without its end marker"},
+      {"bytes after the end marker", [](Bytes &, Bytes &d) { d.push_back(0); }, "f.gcda", "follow the end marker"},
+      {"counts without a function",
+       [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) - 8, 0x01a30000); }, "f.gcda",
+       "does not follow a FUNCTION record"},
+      {"function twice",
+       [](Bytes &, Bytes &d) {
+         size_t p = payload_of(d, gcov::TagFunction) - 8;
+         Bytes copy(d.begin() + long(p), d.end() - 4);
+         d.insert(d.end() - 4, copy.begin(), copy.end());
+       },
+       "f.gcda", "second record of function 'f'"},
+      {"function without counts",
+       [](Bytes &, Bytes &d) {
+         size_t p = payload_of(d, gcov::TagArcCounts) - 8;
+         put_word(d, p, 0x01a30000);  // an unknown counter kind instead
+       },
+       "f.gcda", "has no ARC_COUNTS record"},
+  };
+  for (const BadCase &c : cases) {
+    Bytes notes = good_notes, data = good_data;
+    c.spoil(notes, data);
+    Result r = convert(notes, data);
+    ASSERT_FALSE(r.status.ok()) << c.what;
+    const std::string &e = r.status.error;
+    EXPECT_EQ(e.rfind(std::string(c.file) + ": ", 0), 0u) << c.what << ": " << e;
+    EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
+    EXPECT_EQ(e.find('\n'), std::string::npos) << c.what << ": " << e;
+  }
+}
+
+TEST(GcovBadInput, UnknownNotesRecordsAreSkipped) {
+  Bytes notes = make_notes({diamond()});
+  size_t lines = payload_of(notes, gcov::TagLines) - 8;
+  put_word(notes, lines, 0x01470000);
+  Result r = convert(notes);
+  ASSERT_TRUE(r.status.ok()) << r.status.error;
+}
+
+}  // namespace
