@@ -123,6 +123,12 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
                         std::to_string(max_attributes) + " per function");
   }
 
+  if (!with_positions && nb > 0) {
+    // The blocks are made right now, with no data to read for them.
+    block_store_.reserve(static_cast<size_t>(nb));
+    block_table.reserve(0, static_cast<size_t>(nb));
+    flow_graph.reserve_nodes(0, static_cast<size_t>(nb));
+  }
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");

@@ -277,16 +277,41 @@ void Function::compute_super_blocks() {
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
     pSuperBlock->condensed_node = super_block_dominator_graph.find_or_add_node(pSuperBlock);
   }
-  for (int32_t c : table_order) {
-    for (int32_t i = dominance.first(c); i < dominance.last(c); ++i) {
-      int32_t d = dominance.targets[i];
-      if (part[c] == part[d]) continue;
-      super_block_dominator_graph.add_edge(super_block_of_part[part[c]]->condensed_node,
-                                           super_block_of_part[part[d]]->condensed_node);
+  {
+    // The edges between parts in the order they are met; each node set gets
+    // its neighbours in that order, once each (what add_edge's membership
+    // tests would give, without them).
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t c : table_order) {
+      for (int32_t i = dominance.first(c); i < dominance.last(c); ++i) {
+        int32_t d = dominance.targets[i];
+        if (part[c] != part[d]) edges.emplace_back(part[c], part[d]);
+      }
     }
+    dominance = Adjacency();
+    part = std::vector<int32_t>();
+    auto link_sets = [&](bool by_source) {
+      std::vector<int32_t> start(static_cast<size_t>(num_parts) + 1, 0);
+      for (const auto& [s, t] : edges) ++start[(by_source ? s : t) + 1];
+      for (int32_t k = 0; k < num_parts; ++k) start[k + 1] += start[k];
+      std::vector<int32_t> grouped(edges.size());
+      for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
+        grouped[start[by_source ? edges[e].first : edges[e].second]++] = e;
+      }
+      std::vector<int32_t> listed(static_cast<size_t>(num_parts), -1);  // listed[x] == owner: x is in owner's set
+      for (int32_t e : grouped) {
+        int32_t owner = by_source ? edges[e].first : edges[e].second;
+        int32_t other = by_source ? edges[e].second : edges[e].first;
+        if (listed[other] == owner) continue;
+        listed[other] = owner;
+        GraphNode<SuperBlock>* pOwner = super_block_of_part[owner]->condensed_node;
+        GraphNode<SuperBlock>* pOther = super_block_of_part[other]->condensed_node;
+        (by_source ? pOwner->successors : pOwner->predecessors).append(pOther);
+      }
+    };
+    link_sets(true);
+    link_sets(false);
   }
-  dominance = Adjacency();
-  part = std::vector<int32_t>();
 
   // What the weights need: both trees in pre-order.
   trees.items.resize(static_cast<size_t>(n));

@@ -2,14 +2,17 @@
 // never move, and destroys them all together (in creation order) when it is
 // cleared or destroyed. Creating costs O(1) without a trip to the general
 // heap per object; objects made in sequence sit next to each other in memory,
-// so walks in creation order run at memory speed. Chunks start small, so a
-// small owner stays small.
+// so walks in creation order run at memory speed. Chunks start small and
+// double, so a small owner stays small; reserve() sizes the next chunk for a
+// count known in advance, so nothing is wasted then.
 #pragma once
 
 #include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "weights/lib/BulkMemory.h"
 
 template <class T>
 class Arena {
@@ -21,11 +24,18 @@ class Arena {
 
   template <class... Args>
   T* create(Args&&... args) {
-    if (used_ == capacity_) add_chunk();
-    T* object = new (chunks_.back() + used_) T(std::forward<Args>(args)...);
-    ++used_;
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) add_chunk(next_capacity());
+    Chunk& chunk = chunks_.back();
+    T* object = new (chunk.objects + chunk.used) T(std::forward<Args>(args)...);
+    ++chunk.used;
     ++count_;
     return object;
+  }
+
+  // Makes room for `n` more objects without further chunks.
+  void reserve(size_t n) {
+    size_t room = chunks_.empty() ? 0 : chunks_.back().capacity - chunks_.back().used;
+    if (room < n) add_chunk(n);
   }
 
   size_t size() const { return count_; }
@@ -33,34 +43,41 @@ class Arena {
   // Calls visit(object) for every object in creation order.
   template <class Visit>
   void for_each(Visit visit) const {
-    size_t chunk_capacity = kFirstChunk;
-    for (size_t i = 0; i < chunks_.size(); ++i) {
-      size_t n = i + 1 == chunks_.size() ? used_ : chunk_capacity;
-      for (size_t j = 0; j < n; ++j) visit(chunks_[i] + j);
-      if (chunk_capacity < kLargestChunk) chunk_capacity *= 2;
+    for (const Chunk& chunk : chunks_) {
+      for (size_t j = 0; j < chunk.used; ++j) visit(chunk.objects + j);
     }
   }
 
   // Destroys every object, in creation order, and frees the chunks.
   void clear() {
-    for_each([](T* object) { object->~T(); });
-    for (T* chunk : chunks_) ::operator delete(static_cast<void*>(chunk), std::align_val_t(alignof(T)));
+    for (const Chunk& chunk : chunks_) {
+      for (size_t j = 0; j < chunk.used; ++j) chunk.objects[j].~T();
+      release_bulk(chunk.objects, chunk.capacity * sizeof(T));
+    }
     chunks_.clear();
-    used_ = capacity_ = count_ = 0;
+    count_ = 0;
   }
 
  private:
+  struct Chunk {
+    T* objects;
+    size_t used;
+    size_t capacity;
+  };
   static constexpr size_t kFirstChunk = 4;
   static constexpr size_t kLargestChunk = 1 << 16;
 
-  void add_chunk() {
-    capacity_ = chunks_.empty() ? kFirstChunk : (capacity_ < kLargestChunk ? capacity_ * 2 : capacity_);
-    chunks_.push_back(static_cast<T*>(::operator new(capacity_ * sizeof(T), std::align_val_t(alignof(T)))));
-    used_ = 0;
+  size_t next_capacity() const {
+    if (chunks_.empty()) return kFirstChunk;
+    size_t last = chunks_.back().capacity;
+    return last < kLargestChunk ? last * 2 : last;
   }
 
-  std::vector<T*> chunks_;
-  size_t used_ = 0;      // objects in the last chunk
-  size_t capacity_ = 0;  // capacity of the last chunk
+  void add_chunk(size_t capacity) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    chunks_.push_back(Chunk{static_cast<T*>(allocate_bulk(capacity * sizeof(T))), 0, capacity});
+  }
+
+  std::vector<Chunk> chunks_;
   size_t count_ = 0;
 };

@@ -104,6 +104,12 @@ class Graph {
     node_arena_.for_each(visit);
   }
 
+  // Makes room for `n` more nodes whose keys are first..first+n-1.
+  void reserve_nodes(int32_t first, size_t n) {
+    node_arena_.reserve(n);
+    nodes.reserve(first, n);
+  }
+
   Node* find_or_add_node(Type* pItem) {
     Node* pNode = find_node(pItem);
     return pNode != nullptr ? pNode : add_node(pItem);

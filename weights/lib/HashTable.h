@@ -52,6 +52,13 @@ class HashTable {
 
   int32_t size() const { return static_cast<int32_t>(key_index_.size()); }
 
+  // Makes room for `n` more items whose keys are first..first+n-1.
+  void reserve(int32_t first, size_t n) {
+    key_index_.reserve_range(first, n);
+    std::vector<Type*>& next = ordered_.empty() && n <= static_cast<size_t>(num_buckets) ? ordered_ : pending_;
+    next.reserve(next.size() + n);
+  }
+
   // Removes every entry (the items are not deleted).
   void clear() {
     ordered_.clear();

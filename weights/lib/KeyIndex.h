@@ -1,13 +1,14 @@
 // KeyIndex: a map from an item's integer key (its id) to the item, kept beside
 // a bucket table or a node set so that lookups and membership tests cost O(1)
 // expected instead of a scan. The first item inserted under a key stays.
-// While all keys are small and non-negative (the usual case: ids 0..n-1) it is
-// a plain array indexed by key; the first key that does not fit turns it into
-// an open-addressing hash table. It has no order of its own: the containers
+// While the keys fill a compact range (the usual case: ids m..n-1) it is a
+// plain array indexed by key minus the range's start; the first key that would
+// make the range sparse turns it into an open-addressing hash table. It has no order of its own: the containers
 // keep their lists for that.
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,8 +26,9 @@ class KeyIndex {
  public:
   Type* find(int32_t key) const {
     if (!hashed_) {
-      if (key < 0 || static_cast<uint64_t>(key) >= dense_.size()) return nullptr;
-      return dense_[static_cast<size_t>(key)];
+      int64_t offset = int64_t{key} - base_;
+      if (offset < 0 || static_cast<uint64_t>(offset) >= dense_.size()) return nullptr;
+      return dense_[static_cast<size_t>(offset)];
     }
     for (size_t i = slot_of(key);; i = (i + 1) & mask_) {
       const Entry& e = table_[i];
@@ -38,18 +40,32 @@ class KeyIndex {
   // Stores pItem under `key` unless the key is present; returns whether stored.
   bool insert(int32_t key, Type* pItem) {
     if (!hashed_) {
-      if (key >= 0 && static_cast<uint64_t>(key) < dense_.size()) {
-        Type*& slot = dense_[static_cast<size_t>(key)];
+      if (dense_.empty()) base_ = key;
+      int64_t offset = int64_t{key} - base_;
+      if (offset >= 0 && static_cast<uint64_t>(offset) < dense_.size()) {
+        Type*& slot = dense_[static_cast<size_t>(offset)];
         if (slot != nullptr) return false;
         slot = pItem;
         ++count_;
         return true;
       }
-      if (key >= 0 && static_cast<uint64_t>(key) < 4 * static_cast<uint64_t>(count_) + 64) {
+      int64_t limit = 4 * static_cast<int64_t>(count_) + 64;  // the largest compact span
+      if (offset >= 0 && offset < limit) {
         size_t wanted = dense_.size() < 16 ? 16 : dense_.size() * 2;
-        while (wanted <= static_cast<size_t>(key)) wanted *= 2;
+        while (wanted <= static_cast<size_t>(offset)) wanted *= 2;
         dense_.resize(wanted, nullptr);
-        dense_[static_cast<size_t>(key)] = pItem;
+        dense_[static_cast<size_t>(offset)] = pItem;
+        ++count_;
+        return true;
+      }
+      int64_t span = static_cast<int64_t>(dense_.size()) - offset;
+      if (offset < 0 && span < limit) {
+        // Extend the range downwards, with as much room again below the key.
+        int64_t room = std::min<int64_t>(static_cast<int64_t>(dense_.size()), limit - span);
+        int64_t new_base = std::max<int64_t>(int64_t{key} - room, INT32_MIN);
+        dense_.insert(dense_.begin(), static_cast<size_t>(base_ - new_base), nullptr);
+        base_ = new_base;
+        dense_[static_cast<size_t>(int64_t{key} - base_)] = pItem;
         ++count_;
         return true;
       }
@@ -79,9 +95,10 @@ class KeyIndex {
   // Forgets `key` (no effect when absent).
   void erase(int32_t key) {
     if (!hashed_) {
-      if (key >= 0 && static_cast<uint64_t>(key) < dense_.size() &&
-          dense_[static_cast<size_t>(key)] != nullptr) {
-        dense_[static_cast<size_t>(key)] = nullptr;
+      int64_t offset = int64_t{key} - base_;
+      if (offset >= 0 && static_cast<uint64_t>(offset) < dense_.size() &&
+          dense_[static_cast<size_t>(offset)] != nullptr) {
+        dense_[static_cast<size_t>(offset)] = nullptr;
         --count_;
       }
       return;
@@ -97,7 +114,19 @@ class KeyIndex {
     }
   }
 
+  // Makes room for the keys first..first+n-1 without regrowing (array mode).
+  void reserve_range(int32_t first, size_t n) {
+    if (hashed_ || n == 0) return;
+    if (dense_.empty()) base_ = first;
+    int64_t end = int64_t{first} + static_cast<int64_t>(n) - base_;
+    if (int64_t{first} >= base_ && end > static_cast<int64_t>(dense_.size()) &&
+        end <= 4 * static_cast<int64_t>(count_ + n) + 64) {
+      dense_.resize(static_cast<size_t>(end), nullptr);
+    }
+  }
+
   void clear() {
+    base_ = 0;
     dense_.clear();
     dense_.shrink_to_fit();
     table_.clear();
@@ -128,7 +157,7 @@ class KeyIndex {
     count_ = used_ = 0;
     rehash(old.size() / 2 + 16);
     for (size_t k = 0; k < old.size(); ++k) {
-      if (old[k] != nullptr) insert(static_cast<int32_t>(k), old[k]);
+      if (old[k] != nullptr) insert(static_cast<int32_t>(base_ + static_cast<int64_t>(k)), old[k]);
     }
   }
 
@@ -146,7 +175,8 @@ class KeyIndex {
   }
 
   bool hashed_ = false;
-  std::vector<Type*> dense_;  // array mode: item of key k at [k]
+  int64_t base_ = 0;          // array mode: the key of dense_[0]
+  std::vector<Type*> dense_;  // array mode: item of key k at [k - base_]
   std::vector<Entry> table_;  // hashed mode: open addressing, linear probing
   size_t mask_ = 0;
   size_t count_ = 0;  // keys stored

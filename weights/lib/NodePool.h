@@ -1,12 +1,15 @@
 // Free-list allocator for the small fixed-size records the containers create
-// by the million (list links). Cells are carved from 1 MiB chunks and recycled
-// through a free list; chunks go back to the system only at exit. Allocation
+// by the million (list links). Cells are carved from large chunks and recycled
+// through a free list; chunks (2 MiB, see BulkMemory) go back to the system
+// only at exit. Allocation
 // and release cost O(1). Sanitizer builds use the global heap instead, so that
 // use-after-free and leaks stay visible.
 #pragma once
 
 #include <cstddef>
 #include <new>
+
+#include "weights/lib/BulkMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WEIGHTS_POOL_DISABLED 1
@@ -26,10 +29,16 @@ class NodePool {
 #ifdef WEIGHTS_POOL_DISABLED
     return ::operator new(CellSize);
 #else
-    if (free_list_ == nullptr) refill();
-    Cell* cell = free_list_;
-    free_list_ = cell->next;
-    return cell;
+    if (free_list_ != nullptr) {
+      Cell* cell = free_list_;
+      free_list_ = cell->next;
+      return cell;
+    }
+    if (fresh_ == fresh_end_) {
+      fresh_ = static_cast<Cell*>(allocate_bulk(kChunkCells * sizeof(Cell)));
+      fresh_end_ = fresh_ + kChunkCells;
+    }
+    return fresh_++;
 #endif
   }
   static void release(void* p) {
@@ -47,14 +56,9 @@ class NodePool {
     Cell* next;
     alignas(std::max_align_t) unsigned char bytes[CellSize];
   };
-  static constexpr size_t kChunkCells = (size_t{1} << 20) / sizeof(Cell);
+  static constexpr size_t kChunkCells = (size_t{2} << 20) / sizeof(Cell);
 
-  static void refill() {
-    Cell* chunk = static_cast<Cell*>(::operator new(kChunkCells * sizeof(Cell)));
-    for (size_t i = kChunkCells; i-- > 0;) {
-      chunk[i].next = free_list_;
-      free_list_ = &chunk[i];
-    }
-  }
-  static inline Cell* free_list_ = nullptr;
+  static inline Cell* free_list_ = nullptr;  // released cells
+  static inline Cell* fresh_ = nullptr;      // never used cells of the newest chunk
+  static inline Cell* fresh_end_ = nullptr;
 };
