@@ -2,8 +2,9 @@
 //
 //   sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdout FILE] [--stderr FILE] -- PROGRAM ARGS...
 //
-// Prints one line on its own standard output: "STATUS SECONDS MAXRSS_KB", where STATUS is
-// "exit:N", "signal:N" or "timeout". The command's standard input is /dev/null, its
+// Prints one line on its own standard output: "STATUS SECONDS MAXRSS_KB CPU_SECONDS", where
+// STATUS is "exit:N", "signal:N" or "timeout", SECONDS the wall time and CPU_SECONDS the
+// user and system time of the command (far less than the wall time: the core was busy). The command's standard input is /dev/null, its
 // standard output and error go to the named files (default /dev/null).
 //
 // Why not measure from the benchmark script itself: a new process image inherits the
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
   if (g_expired) std::snprintf(what, sizeof what, "timeout");
   else if (WIFSIGNALED(status)) std::snprintf(what, sizeof what, "signal:%d", WTERMSIG(status));
   else std::snprintf(what, sizeof what, "exit:%d", WEXITSTATUS(status));
-  std::printf("%s %.6f %ld\n", what, seconds, static_cast<long>(usage.ru_maxrss));
+  double cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%s %.6f %ld %.6f\n", what, seconds, static_cast<long>(usage.ru_maxrss), cpu_seconds);
   return 0;
 }
