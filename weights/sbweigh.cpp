@@ -2,11 +2,23 @@
 // uncovered code a test reaching a given point would newly cover.
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "weights/Input.h"
 #include "weights/Tool.h"
 #include "weights/lib/global.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Large temporaries (the arrays of a function's analysis) come and go for
+  // every function; keeping them in the heap instead of fresh mappings spares
+  // the system from zeroing new pages again and again.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   InputSource standard_input(STDIN_FILENO, "standard input", false);
   OutStream standard_error(STDERR_FILENO);
   int status = 0;

@@ -1,0 +1,170 @@
+// Micro-benchmarks of the hot phases, on inputs built in memory:
+// - the graph library on a straight chain of a million nodes and on a node
+//   with 100,000 successors that join again (numbering, partitions, both
+//   dominator trees, the block dominator graph);
+// - the tool's phases on a generated structured function: reading the record
+//   and building the flow graph, the super blocks, the weights.
+// Run: build/sbweigh-micro [--benchmark_filter=REGEX]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Block.h"
+#include "weights/Function.h"
+#include "weights/Module.h"
+#include "weights/hash.h"
+#include "weights/lib/FlowGraph.h"
+
+namespace {
+
+// Blocks 0..n-1 joined into a chain (shape 0) or a branch: block 0 to each of
+// 1..n-2, each of those to n-1 (shape 1).
+struct LibraryGraph {
+  std::vector<std::unique_ptr<Block>> blocks;
+  FlowGraph<Attribute> graph{NumFlowGraphNodeBuckets, hash_flow_graph_node};
+
+  LibraryGraph(int n, int shape) {
+    for (int i = 0; i < n; ++i) blocks.push_back(std::make_unique<Block>(i, nullptr));
+    for (auto& block : blocks) graph.add_node(block.get());
+    auto node = [&](int i) { return graph.find_node(blocks[i].get()); };
+    for (int i = 0; i + 1 < n; ++i) {
+      if (shape == 0) {
+        graph.add_edge(node(i), node(i + 1));
+      } else if (i > 0) {
+        graph.add_edge(node(0), node(i));
+        graph.add_edge(node(i), node(n - 1));
+      }
+    }
+  }
+};
+
+void BM_LibraryNumberNodes(benchmark::State& state) {
+  LibraryGraph g(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    List<GraphNode<Attribute>> order;
+    g.graph.number_nodes(order);
+    benchmark::DoNotOptimize(order.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LibraryPartitions(benchmark::State& state) {
+  LibraryGraph g(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    HashTable<SuperBlock> parts(NumSuperBlockBuckets, hash_super_block);
+    g.graph.make_partitions(parts);
+    state.PauseTiming();
+    for (SuperBlock* pPart : parts.items_in_order()) delete pPart;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LibraryDominatorGraph(benchmark::State& state) {
+  LibraryGraph g(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    Graph<Attribute> dominator_graph(NumFlowGraphNodeBuckets, hash_flow_graph_node);
+    g.graph.make_dominator_graph(dominator_graph);
+    benchmark::DoNotOptimize(dominator_graph.num_nodes());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Shape 0: chain; shape 1: a 100,000-way (or n-way) branch.
+#define LIBRARY_SIZES ->Args({1000000, 0})->Args({100002, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LibraryNumberNodes) LIBRARY_SIZES;
+BENCHMARK(BM_LibraryPartitions) LIBRARY_SIZES;
+BENCHMARK(BM_LibraryDominatorGraph) LIBRARY_SIZES;
+
+// A structured function record of about n attributes: sequences, if/else and
+// loops, single entry block 0 and single exit block nb-1.
+std::string structured_record(int n) {
+  std::mt19937 rng(7);
+  int nb = n * 2 / 3;
+  std::vector<std::pair<int, int>> decisions, edges;
+  int b = 0;
+  while (b + 4 < nb && static_cast<int>(decisions.size()) + nb < n) {
+    switch (rng() % 3) {
+      case 0:  // sequence
+        edges.emplace_back(b, b + 1);
+        b += 1;
+        break;
+      case 1:  // if/else joining at b+3
+        decisions.emplace_back(b, b + 1);
+        decisions.emplace_back(b, b + 2);
+        edges.emplace_back(b + 1, b + 3);
+        edges.emplace_back(b + 2, b + 3);
+        b += 3;
+        break;
+      default:  // loop: b -> b+1, b+1 loops back or leaves to b+2
+        edges.emplace_back(b, b + 1);
+        decisions.emplace_back(b + 1, b + 1);
+        decisions.emplace_back(b + 1, b + 2);
+        b += 2;
+        break;
+    }
+  }
+  nb = b + 1;
+  std::string text = std::to_string(nb) + " " + std::to_string(decisions.size()) + " " +
+                     std::to_string(edges.size()) + "\n";
+  for (auto [s, t] : decisions) text += std::to_string(s) + " " + std::to_string(t) + " 0\n";
+  for (auto [s, t] : edges) text += std::to_string(s) + " " + std::to_string(t) + "\n";
+  text += "0\n";
+  return text;
+}
+
+void BM_ReadGraph(benchmark::State& state) {
+  std::string record = structured_record(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto module = std::make_unique<Module>(1);
+    Function* pFunction = module->create_function(0);
+    InputSource in(record, "bench");
+    Status status = pFunction->read_graph(in, false);
+    benchmark::DoNotOptimize(status.is_ok());
+    state.PauseTiming();  // the teardown is not part of reading
+    module.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ComputeSuperBlocks(benchmark::State& state) {
+  std::string record = structured_record(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto module = std::make_unique<Module>(1);
+    Function* pFunction = module->create_function(0);
+    InputSource in(record, "bench");
+    if (!pFunction->read_graph(in, false).is_ok()) state.SkipWithError("bad record");
+    state.ResumeTiming();
+    pFunction->compute_super_blocks();
+    state.PauseTiming();
+    module.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SuperBlockWeights(benchmark::State& state) {
+  std::string record = structured_record(static_cast<int>(state.range(0)));
+  Module module(1);
+  Function* pFunction = module.create_function(0);
+  InputSource in(record, "bench");
+  if (!pFunction->read_graph(in, false).is_ok()) state.SkipWithError("bad record");
+  pFunction->compute_super_blocks();
+  for (auto _ : state) pFunction->compute_super_block_weights();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+#define TOOL_SIZES ->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ReadGraph) TOOL_SIZES;
+BENCHMARK(BM_ComputeSuperBlocks) TOOL_SIZES;
+BENCHMARK(BM_SuperBlockWeights) TOOL_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
