@@ -1,5 +1,6 @@
 #include "weights/Function.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,11 +124,16 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
                         std::to_string(max_attributes) + " per function");
   }
 
-  if (!with_positions && nb > 0) {
-    // The blocks are made right now, with no data to read for them.
-    block_store_.reserve(static_cast<size_t>(nb));
-    block_table.reserve(0, static_cast<size_t>(nb));
-    flow_graph.reserve_nodes(0, static_cast<size_t>(nb));
+  {
+    // Room for what the counts announce: in full for blocks read without
+    // positions (they are made right now, with no data to read), otherwise
+    // at most a chunk ahead of the data.
+    constexpr int32_t kAhead = 1 << 16;
+    size_t blocks = static_cast<size_t>(nb <= 0 ? 0 : (with_positions ? std::min(nb, kAhead) : nb));
+    size_t decisions = static_cast<size_t>(nd <= 0 ? 0 : std::min(nd, kAhead));
+    block_store_.reserve(blocks);
+    decision_store_.reserve(decisions);
+    flow_graph.reserve_nodes(0, blocks + decisions);
   }
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);

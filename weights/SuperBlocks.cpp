@@ -252,6 +252,7 @@ void Function::compute_super_blocks() {
   std::vector<SuperBlock*> super_block_of_part(static_cast<size_t>(num_parts));
   first_member_.assign(static_cast<size_t>(num_parts), 0);
   super_block_table.clear();
+  super_block_table.reserve(0, static_cast<size_t>(num_parts));
   for (int32_t super_block_id = 0; super_block_id < num_parts; ++super_block_id) {
     int32_t t = part_of_id[super_block_id];
     SuperBlock* pSuperBlock = new SuperBlock(super_block_id);
@@ -274,6 +275,7 @@ void Function::compute_super_blocks() {
     report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!",
                  standard_output());
   }
+  super_block_dominator_graph.reserve_nodes(0, static_cast<size_t>(num_parts));
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
     pSuperBlock->condensed_node = super_block_dominator_graph.find_or_add_node(pSuperBlock);
   }

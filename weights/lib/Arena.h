@@ -3,7 +3,7 @@
 // cleared or destroyed. Creating costs O(1) without a trip to the general
 // heap per object; objects made in sequence sit next to each other in memory,
 // so walks in creation order run at memory speed. Chunks start small and
-// double, so a small owner stays small; reserve() sizes the next chunk for a
+// grow with the arena, so a small owner stays small; reserve() sizes the next chunk for a
 // count known in advance, so nothing is wasted then.
 #pragma once
 
@@ -67,10 +67,10 @@ class Arena {
   static constexpr size_t kFirstChunk = 4;
   static constexpr size_t kLargestChunk = 1 << 16;
 
+  // Grows with the arena: at most as many objects again, so at most half of
+  // the memory is ever unused.
   size_t next_capacity() const {
-    if (chunks_.empty()) return kFirstChunk;
-    size_t last = chunks_.back().capacity;
-    return last < kLargestChunk ? last * 2 : last;
+    return count_ < kFirstChunk ? kFirstChunk : (count_ < kLargestChunk ? count_ : kLargestChunk);
   }
 
   void add_chunk(size_t capacity) {
