@@ -3,7 +3,9 @@
 // CMakeLists.txt for the inputs). Markers like @loop in the sources name the
 // lines the checks talk about.
 
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 #include "GcovTestSupport.h"
@@ -305,6 +307,51 @@ TEST(GcovPrograms, TruncatedCopiesAreRefused) {
       EXPECT_FALSE(st.ok()) << name << ".gcda cut at " << cut;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Real files with bytes and words overwritten at random (fixed seed): the
+// readers must refuse or convert, never crash, and whatever converts must
+// still put every block on a path from entry to exit.
+TEST(GcovPrograms, SpoiledCopiesNeverCrashTheReaders) {
+  std::mt19937 random(20261212);
+  const uint32_t nasty[] = {0, 1, 2, 3, 0x7fffffff, 0x80000000u, 0xffffffffu, 0xfffffff8u, 0x01430000, 0x01000000};
+  int converted = 0, refused = 0;
+  for (const auto &[name, file] : Programs) {
+    const Bytes notes = read_bytes(program(name) + ".gcno"), data = read_bytes(program(name) + ".gcda");
+    for (int round = 0; round < 400; ++round) {
+      Bytes n = notes, d = data;
+      Bytes &target = round % 2 ? d : n;
+      for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+        size_t at = random() % target.size();
+        if (random() % 2) {
+          target[at] = static_cast<unsigned char>(random());
+        } else {
+          at -= at % 4;  // words of the header and of most records are aligned
+          uint32_t v = nasty[random() % std::size(nasty)];
+          for (int i = 0; i < 4 && at + i < target.size(); ++i) target[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        }
+      }
+      gcov::Notes parsed;
+      std::vector<gcov::FunctionCounts> counts;
+      gcov::Module module;
+      bool ok = gcov::read_notes("x.gcno", n, parsed).ok() && gcov::read_data("x.gcda", d, parsed, "x.gcno", counts).ok() &&
+                gcov::build_module(parsed, &counts, "x.gcno", module).ok();
+      if (!ok) {
+        ++refused;
+        continue;
+      }
+      ++converted;
+      TextGraph g;
+      ASSERT_TRUE(parse_graph(gcov::format_graph_info(0, module.functions), g)) << name << " round " << round;
+      for (const TextFunction &f : g.functions) ASSERT_TRUE(on_entry_exit_paths(f)) << name << " round " << round;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(converted, 0);
 }
 
 }  // namespace
