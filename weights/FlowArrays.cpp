@@ -29,12 +29,14 @@ FlowArrays FlowArrays::capture(const FlowGraph<Attribute>& graph) {
   a.n = graph.num_nodes();
   const size_t n = static_cast<size_t>(a.n);
   a.nodes.resize(n);
+  a.items.resize(n);
   a.bucket.resize(n);
   a.successors.begin.assign(n + 1, 0);
   a.predecessors.begin.assign(n + 1, 0);
   graph.for_each_node_in_creation_order([&](const Node* pNode) {
     size_t c = static_cast<size_t>(pNode->index);
     a.nodes[c] = const_cast<Node*>(pNode);
+    a.items[c] = pNode->item;
     a.bucket[c] = graph.node_hash(pNode);
     a.successors.begin[c + 1] = pNode->successors.size();
     a.predecessors.begin[c + 1] = pNode->predecessors.size();

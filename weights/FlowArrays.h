@@ -40,6 +40,7 @@ struct FlowArrays {
 
   int32_t n = 0;
   std::vector<GraphNode<Attribute>*> nodes;  // by creation index
+  std::vector<Attribute*> items;             // the nodes' items, by creation index
   Adjacency successors;                      // by creation index, set order
   Adjacency predecessors;
   std::vector<int32_t> order;   // order[p]: creation index of the p-th node in node-table order

@@ -68,52 +68,69 @@ std::string Function::where() const {
 }
 
 namespace {
+// What a value of a function record is, for messages: "<record> <index>
+// <field>" (record may be null, then just the field). Only formatted when
+// something is wrong.
+struct Field {
+  const char* record;
+  int64_t index;
+  const char* field;
+
+  std::string text() const {
+    if (record == nullptr) return field;
+    return std::string(record) + " " + std::to_string(index) + " " + field;
+  }
+};
+
 // Reads the values of one function record, turning every problem into a
 // message that says where it happened.
 class RecordReader {
  public:
-  RecordReader(InputSource& in, std::string where) : in_(in), where_(std::move(where)) {}
+  RecordReader(InputSource& in, const Function& function) : in_(in), function_(function) {}
 
-  Status integer(int32_t& value, const std::string& what) {
+  Status integer(int32_t& value, const Field& what) {
     InputSource::NumberResult result = in_.next_integer(value);
     if (result == InputSource::NumberResult::Ok) return Status::ok();
-    return error(what + ": " + describe_number_problem(result, in_));
+    return error(what.text() + ": " + describe_number_problem(result, in_));
   }
-  Status positions(int32_t values[4], const std::string& what) {
+  Status positions(int32_t values[4], const char* record, int64_t index) {
     static const char* const kNames[4] = {"start line", "start column", "end line", "end column"};
-    for (int i = 0; i < 4; ++i) RETURN_IF_ERROR(integer(values[i], what + " " + kNames[i]));
+    for (int i = 0; i < 4; ++i) RETURN_IF_ERROR(integer(values[i], Field{record, index, kNames[i]}));
     return Status::ok();
   }
-  Status word(std::string_view& value, const std::string& what) {
+  Status word(std::string_view& value, const Field& what) {
     if (in_.next_token(value)) return Status::ok();
-    return error(what + ": the input ends early");
+    return error(what.text() + ": the input ends early");
   }
   Status error(const std::string& message) const {
-    return Status::input_error(in_.location() + ": " + where_ + ": " + message);
+    return Status::input_error(in_.location() + ": " + function_.where() + ": " + message);
   }
 
  private:
   InputSource& in_;
-  std::string where_;
+  const Function& function_;
 };
 
-std::string decision_record(int32_t decision_id) { return "decision " + std::to_string(decision_id); }
+std::string not_a_block(const char* record, int64_t index, const char* end, int32_t block_id) {
+  return std::string(record) + " " + std::to_string(index) + ": " + end + " block " + std::to_string(block_id) +
+         " is not a block of the function";
+}
 }  // namespace
 
 Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_attributes) {
-  RecordReader reader(in, where());
+  RecordReader reader(in, *this);
   int32_t position[4];
   if (with_positions) {
     std::string_view word;
-    RETURN_IF_ERROR(reader.word(word, "function name"));
+    RETURN_IF_ERROR(reader.word(word, Field{nullptr, 0, "function name"}));
     name = copy_string(std::string(word).c_str());
-    RETURN_IF_ERROR(reader.positions(position, "function position"));
+    RETURN_IF_ERROR(reader.positions(position, "function position", id));
     set_position(position[0], position[1], position[2], position[3]);
   }
   int32_t nb = 0, nd = 0, ne = 0;
-  RETURN_IF_ERROR(reader.integer(nb, "block count"));
-  RETURN_IF_ERROR(reader.integer(nd, "decision count"));
-  RETURN_IF_ERROR(reader.integer(ne, "edge count"));
+  RETURN_IF_ERROR(reader.integer(nb, Field{nullptr, 0, "block count"}));
+  RETURN_IF_ERROR(reader.integer(nd, Field{nullptr, 0, "decision count"}));
+  RETURN_IF_ERROR(reader.integer(ne, Field{nullptr, 0, "edge count"}));
   if (nb < 0 && nd > 0) {
     return reader.error("a negative block count (" + std::to_string(nb) + ") together with " + std::to_string(nd) +
                         " decisions");
@@ -123,7 +140,6 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
     return reader.error(std::to_string(attributes) + " blocks and decisions exceed the limit of " +
                         std::to_string(max_attributes) + " per function");
   }
-
   {
     // Room for what the counts announce: in full for blocks read without
     // positions (they are made right now, with no data to read), otherwise
@@ -135,12 +151,13 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
     decision_store_.reserve(decisions);
     flow_graph.reserve_nodes(0, blocks + decisions);
   }
+
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
     pBlock->flow_graph_node = flow_graph.find_or_add_node(pBlock);
     if (with_positions) {
-      RETURN_IF_ERROR(reader.positions(position, "block " + std::to_string(block_id) + " position"));
+      RETURN_IF_ERROR(reader.positions(position, "block", block_id));
       pBlock->set_position(position[0], position[1], position[2], position[3]);
     }
   }
@@ -148,19 +165,13 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
   int32_t decision_id = nb;
   for (int32_t i = 0; i < nd; ++i, ++decision_id) {
     int32_t source = 0, target = 0, ignore = 0;
-    RETURN_IF_ERROR(reader.integer(source, decision_record(decision_id) + " source block"));
-    RETURN_IF_ERROR(reader.integer(target, decision_record(decision_id) + " target block"));
-    RETURN_IF_ERROR(reader.integer(ignore, decision_record(decision_id) + " ignored flag"));
+    RETURN_IF_ERROR(reader.integer(source, Field{"decision", decision_id, "source block"}));
+    RETURN_IF_ERROR(reader.integer(target, Field{"decision", decision_id, "target block"}));
+    RETURN_IF_ERROR(reader.integer(ignore, Field{"decision", decision_id, "ignored flag"}));
     Block* pSourceBlock = find_block(source);
-    if (pSourceBlock == nullptr) {
-      return reader.error(decision_record(decision_id) + ": source block " + std::to_string(source) +
-                          " is not a block of the function");
-    }
+    if (pSourceBlock == nullptr) return reader.error(not_a_block("decision", decision_id, "source", source));
     Block* pTargetBlock = find_block(target);
-    if (pTargetBlock == nullptr) {
-      return reader.error(decision_record(decision_id) + ": target block " + std::to_string(target) +
-                          " is not a block of the function");
-    }
+    if (pTargetBlock == nullptr) return reader.error(not_a_block("decision", decision_id, "target", target));
     Decision* pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock);
     WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
     pDecision->flow_graph_node = flow_graph.find_or_add_node(pDecision);
@@ -168,35 +179,30 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
     flow_graph.add_edge(pSourceBlock->flow_graph_node, pDecision->flow_graph_node);
     flow_graph.add_edge(pDecision->flow_graph_node, pTargetBlock->flow_graph_node);
     if (with_positions) {
-      RETURN_IF_ERROR(reader.positions(position, decision_record(decision_id) + " position"));
+      RETURN_IF_ERROR(reader.positions(position, "decision", decision_id));
       pDecision->set_position(position[0], position[1], position[2], position[3]);
       std::string_view label;
-      RETURN_IF_ERROR(reader.word(label, decision_record(decision_id) + " label"));
+      RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
       pDecision->label = copy_string(std::string(label).c_str());
     }
   }
 
   for (int32_t i = 0; i < ne; ++i) {
-    std::string edge = "edge " + std::to_string(i);
     int32_t source = 0, target = 0;
-    RETURN_IF_ERROR(reader.integer(source, edge + " source block"));
-    RETURN_IF_ERROR(reader.integer(target, edge + " target block"));
+    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
+    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
     Block* pSourceBlock = find_block(source);
-    if (pSourceBlock == nullptr) {
-      return reader.error(edge + ": source block " + std::to_string(source) + " is not a block of the function");
-    }
+    if (pSourceBlock == nullptr) return reader.error(not_a_block("edge", i, "source", source));
     Block* pTargetBlock = find_block(target);
-    if (pTargetBlock == nullptr) {
-      return reader.error(edge + ": target block " + std::to_string(target) + " is not a block of the function");
-    }
+    if (pTargetBlock == nullptr) return reader.error(not_a_block("edge", i, "target", target));
     flow_graph.add_edge(pSourceBlock->flow_graph_node, pTargetBlock->flow_graph_node);
   }
 
   int32_t ni = 0;
-  RETURN_IF_ERROR(reader.integer(ni, "ignored block count"));
+  RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
   for (int32_t i = 0; i < ni; ++i) {
     int32_t block_id = 0;
-    RETURN_IF_ERROR(reader.integer(block_id, "ignored block " + std::to_string(i)));
+    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
     Block* pBlock = find_block(block_id);
     if (pBlock == nullptr) {
       return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");

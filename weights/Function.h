@@ -88,6 +88,9 @@ class Function {
   OutStream& print_super_blocks_info(OutStream& os) const;
   OutStream& print_super_blocks_weights(OutStream& os) const;
 
+  // "module M, function F", for messages.
+  std::string where() const;
+
   char* name = nullptr;  // owned; null when the graph info has no positions
   Module* module;        // owner; not owned
   int32_t id;
@@ -112,8 +115,6 @@ class Function {
   Graph<SuperBlock>::NodeHashFunction hash_dominator_graph_node;
 
  private:
-  // "module M, function F" for messages.
-  std::string where() const;
   // Marks every super block from which `start` can be reached (itself
   // included) with `stamp`, appending the newly marked ones to `out`.
   void collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out);

@@ -257,17 +257,14 @@ void Function::compute_super_blocks() {
     int32_t t = part_of_id[super_block_id];
     SuperBlock* pSuperBlock = new SuperBlock(super_block_id);
     WEIGHTS_CHECK(pSuperBlock != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
-    for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) {
-      Attribute* pAttribute = flow.nodes[members[i]]->item;
-      pSuperBlock->items.append(pAttribute);
-      pAttribute->set_partition_handle(pSuperBlock);
-    }
+    for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) pSuperBlock->items.append(flow.items[members[i]]);
     first_member_[super_block_id] = members[part_begin[t]];
     super_block_of_part[t] = pSuperBlock;
     super_block_table.insert(pSuperBlock);
   }
   part_of_id = std::vector<int32_t>();
   members = std::vector<int32_t>();
+  for (int32_t c = 0; c < n; ++c) flow.items[c]->set_partition_handle(super_block_of_part[part[c]]);
 
   // The super block dominator graph: the condensed block dominator graph,
   // edges met in the block dominator graph's node-table order.
@@ -316,8 +313,7 @@ void Function::compute_super_blocks() {
   }
 
   // What the weights need: both trees in pre-order.
-  trees.items.resize(static_cast<size_t>(n));
-  for (int32_t c = 0; c < n; ++c) trees.items[c] = flow.nodes[c]->item;
+  trees.items = std::move(flow.items);
   tree_pre_order(pre_children, entry, trees.pre_order, trees.pre_end);
   std::vector<int32_t> post_end_by_index;
   tree_pre_order(post_children, exit, trees.post_order, post_end_by_index);
