@@ -62,9 +62,6 @@ class Cursor {
     return fail(std::string("not a GCC ") + what + " (bad magic " + hex(little) + ")");
   }
 
-  // Parsing the header: a short read means the file is truncated.
-  void enter_header() { record_start_ = npos; limit_ = bytes_.size(); }
-
   // Parsing the payload of the record at `start` up to `end`.
   void enter_record(uint32_t tag, size_t start, size_t end) {
     record_tag_ = tag;
@@ -272,17 +269,16 @@ size_t NotesFunction::num_counted_arcs() const {
 Status read_notes(const std::string &name, const std::vector<unsigned char> &bytes, Notes &notes) {
   notes = Notes();
   Cursor in(name, bytes);
-  in.enter_header();
   if (!in.magic(NotesMagic, "notes file", DataMagic, "data file")) return in.status();
   notes.big_endian = in.big_endian();
-  uint32_t checksum = 0, unexecuted = 0;
-  if (!(in.word(notes.version) && in.word(notes.stamp) && in.word(checksum) && in.string(notes.cwd) &&
-        in.word(unexecuted)))
-    return in.status();
+  if (!in.word(notes.version)) return in.status();
   if (!is_supported_version(notes.version)) {
-    in.fail("unsupported version " + version_text(notes.version) + " (GCC 12's 'B22*' expected)");
+    in.fail("unsupported version " + version_text(notes.version) + " (GCC 12's 'B2x*' expected)");
     return in.status();
   }
+  uint32_t checksum = 0, unexecuted = 0;  // read past, not used
+  if (!(in.word(notes.stamp) && in.word(checksum) && in.string(notes.cwd) && in.word(unexecuted)))
+    return in.status();
 
   NotesFunction *current = nullptr;
   while (in.pos() < in.size()) {
@@ -329,15 +325,15 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
                  const std::string &notes_name, std::vector<FunctionCounts> &counts) {
   counts.assign(notes.functions.size(), FunctionCounts());
   Cursor in(name, bytes);
-  in.enter_header();
   if (!in.magic(DataMagic, "data file", NotesMagic, "notes file")) return in.status();
   uint32_t version = 0, stamp = 0, checksum = 0;
-  if (!(in.word(version) && in.word(stamp) && in.word(checksum))) return in.status();
+  if (!in.word(version)) return in.status();
   if (version != notes.version) {
     in.fail("version " + version_text(version) + " differs from the notes file " + notes_name + " (" +
             version_text(notes.version) + ")");
     return in.status();
   }
+  if (!(in.word(stamp) && in.word(checksum))) return in.status();
   if (stamp != notes.stamp) {
     in.fail("stamp " + hex(stamp) + " does not match the notes file " + notes_name + " (" + hex(notes.stamp) +
             "): the data comes from another compilation");
