@@ -312,6 +312,12 @@ TEST(GcovBadInput, EveryFaultIsReportedWithFileAndReason) {
       {"notes file as data", [&](Bytes &, Bytes &d) { d = good_notes; }, "f.gcda", "is a notes file"},
       {"version of GCC 9", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4139332a); }, "f.gcno", "unsupported version 'A93*'"},
       {"version of another major", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4233302a); }, "f.gcno", "unsupported version"},
+      {"other version, shorter header",
+       [](Bytes &n, Bytes &) {
+         put_word(n, 4, 0x4138322a);
+         n.resize(12);
+       },
+       "f.gcno", "unsupported version 'A82*'"},
       {"header cut in the cwd", [](Bytes &n, Bytes &) { n.resize(22); }, "f.gcno", "truncated"},
       {"record header cut", [](Bytes &n, Bytes &) { n.resize(n.size() + 4, 0); }, "f.gcno", "record header"},
       {"record longer than the file",
