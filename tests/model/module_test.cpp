@@ -77,6 +77,8 @@ const RejectCase kRejectCases[] = {
     {"DecimalPoint", "1.5 0 0 0", false},
     {"HexNumber", "0x1 0 0 0", false},
     {"SignAlone", "1 0 0 -", false},
+    {"TwoSigns", "1 0 0 +-1", false},
+    {"DoubleMinus", "1 0 0 --1", false},
     {"TrailingLetter", "2 1 0  0 1 0z  0", false},
     {"WordForPosition", "f 1 2 x 4  1 0 0  1 1 1 1  0", true},
     // Outside the signed 32-bit range.

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,8 @@ struct Case {
   bool input_error = false;    // standard error is one line starting with "sbweigh: "
   std::vector<std::string> mentions{};  // texts that line contains
   std::vector<std::string> omits{};     // texts it does not contain
+  bool merged = false;  // standard error goes where standard output goes; `out` is what both write, in order
+  int address_space_mb = 0;  // a limit on the run's address space (0: none)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -194,6 +199,7 @@ std::vector<Case> command_line_cases() {
       {.name = "OneModuleReadRestIgnored", .input = kIte + " 7 1 0 garbage", .out = kIteInfo},
       {.name = "LastLineWithoutNewline", .input = kIteFlat, .out = kIteInfo},
       {.name = "NoFunctions", .input = "7 0 0", .out = "{} \n"},
+      {.name = "NegativeCountsMeanNone", .input = "5 1 0 1 -1 -5 -3", .out = kOneInfo},
       {.name = "NegativeFunctionCount", .args = {"-find_num_super_blocks"}, .input = "7 -3 0", .out = "0\n"},
       {.name = "HelpReadsThenUsageThenDefaultDump", .args = {"-help"}, .input = kIte, .out = kIteInfo,
        .err = kUsage},
@@ -207,6 +213,8 @@ std::vector<Case> command_line_cases() {
       {.name = "WordsLongerThanTheBufferAreReadWhole", .args = {"-dump_graph"},
        .input = positioned_graph(std::string(70000, 'n'), std::string(1500, 'l')),
        .out = positioned_dump(std::string(70000, 'n'), std::string(1500, 'l'))},
+      {.name = "AnyNonZeroPositionsFlag", .args = {"-dump_graph"},
+       .input = "9 1 -7" + positioned_graph("main", "yes").substr(5), .out = positioned_dump("main", "yes")},
       {.name = "DumpSuperBlocksInfo", .args = {"-dump_super_blocks_info"}, .input = kLoop, .out = kLoopInfo},
       {.name = "DumpModuleSuperBlocksInfo", .args = {"-dump_module_super_blocks_info", "1"}, .input = kIte,
        .out = kIteInfo},
@@ -308,6 +316,12 @@ std::vector<Case> command_line_cases() {
       {.name = "CoverageValuesAboveZeroCover",
        .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
        .files = {{"c.cov", "1 1 4 2 5 -1 0 7 2 -3"}}, .input = kIte, .out = "{{{0 0} {1 1} {2 2} } } \n"},
+      {.name = "CoverageNegativeCounts", .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
+       .files = {{"c.cov", "1 1 -4 -2"}}, .input = kIte, .out = kIteWeights},
+      {.name = "LastCoverageFileWins",
+       .args = {"-read_module_coverage_info", "all.cov", "-read_module_coverage_info", "then.cov",
+                "-dump_super_blocks_weights"},
+       .files = {then, {"all.cov", kIteAll}}, .input = kIte, .out = kIteThenWeights},
       {.name = "CoverageWithoutFunctions", .args = {"-read_module_coverage_info", "c.cov",
                                                      "-dump_super_blocks_weights"},
        .files = {{"c.cov", "1 0"}}, .input = kIte, .out = kIteWeights},
@@ -331,6 +345,11 @@ std::vector<Case> command_line_cases() {
       {.name = "ExtremeModuleId", .args = {"-dump_module_super_blocks_info", "-2147483648"},
        .input = "-2147483648 1 0 1 0 0 0", .out = kOneInfo},
       {.name = "LargeInput", .input = large_module(), .out = kLargeInfo},
+      {.name = "MergedUsageBeforeTheDump", .args = {"-help"}, .input = kIte, .out = kUsage + kIteInfo,
+       .merged = true},
+      {.name = "MergedAnswerBeforeTheError",
+       .args = {"-dump_module_super_blocks_weights", "41", "-find_num_super_blocks"}, .input = kIte, .out = "3\n",
+       .status = 1, .input_error = true, .mentions = {"41"}, .merged = true},
   };
 }
 
@@ -343,6 +362,8 @@ std::vector<Case> argument_error_cases() {
       error("IllegalArgument", {"-module"}, "Illegal argument `-module'."),
       error("OptionsAreCaseSensitive", {"-Dump_graph"}, "Illegal argument `-Dump_graph'."),
       error("DashAlone", {"-"}, "Illegal argument `-'."),
+      error("OptionWithATrailingBlank", {"-dump_graph "}, "Illegal argument `-dump_graph '."),
+      error("EmptyFileName", {"-read_module_graph_info", ""}, "Cannot open file `'."),
       error("IllegalAfterGoodOptions", {"-dump_graph", "-find_num_super_blocks", "graph"},
             "Illegal argument `graph'."),
       error("GraphFileMissingArgument", {"-dump_graph", "-read_module_graph_info"},
@@ -566,6 +587,20 @@ std::vector<Case> interactive_cases() {
               "-read_module_graph_info ite.graph\n-read_module_coverage_info all.cov\n"
               "-read_module_coverage_info then.cov -reset_coverage -dump_super_blocks_weights\n",
               kIteThenWeights),
+      session("GraphAndCoverageDataAfterOneLine", {},
+              "-read_module_coverage_info - -read_module_graph_info -\n" + kIteFlat +
+                  "\n1 1 4 2 1 1 0 1 1 0 -dump_super_blocks_weights\n",
+              kIteThenWeights),
+      session("DataEndsTheInput", {}, "-read_module_graph_info - -find_num_super_blocks\n" + kIteFlat, "3\n"),
+      session("DataOnOneLongLine", {}, [] {
+        std::string data = large_module();
+        std::replace(data.begin(), data.end(), '\n', ' ');
+        return "-read_module_graph_info -\n" + data + " -find_num_super_blocks\n";
+      }(), "4\n"),
+      // Selecting a file again opens it again: the first module again, left out.
+      session("SameFileReadAgainStartsOver", {{"two.graph", kIte + kLoop}},
+              "-read_module_graph_info two.graph\n-read_module_graph_info two.graph\n-dump_super_blocks_info\n",
+              kIteInfo),
       session("LinesOf1500CharactersAreSplitAt1023", {one},
               "-read_module_graph_info one.graph\n" + long_line() + "\n", "1\n" + kOneInfo),
       // 120 words, the last query's four ids after word 100; then 111 words.
@@ -603,6 +638,18 @@ std::vector<Case> interactive_cases() {
               kIteInfo),
       failing("ErrorAfterEarlierCommandsOfItsLine", {},
               "-dump_module_super_blocks_weights 3 -find_num_super_blocks\n-find_num_super_blocks\n", "0\n"),
+
+      // Both streams into one: every answer is out before the next message.
+      {.name = "MergedHelpBetweenAnswers", .args = {"-interactive"},
+       .input = "-find_num_super_blocks\n-help\n-find_num_super_blocks\n", .out = "0\n" + kUsage + "0\n",
+       .merged = true},
+      {.name = "MergedErrorAfterAnswers", .args = {"-interactive"}, .files = {one},
+       .input = "-read_module_graph_info one.graph -dump_super_blocks_info\n-find_num_super_blocks\n"
+                "-find_block_pair_weight 5 0 0 3\n-find_num_super_blocks\n",
+       .out = kOneInfo + "1\n", .status = 1, .input_error = true, .merged = true},
+      {.name = "MergedIllegalWordAfterAnswers", .args = {"-interactive"},
+       .input = "-find_num_super_blocks\n-bogus\n", .out = "0\n" + usage_error("Illegal argument `-bogus'."),
+       .status = 1, .merged = true},
   };
 }
 
@@ -661,7 +708,12 @@ Result run_tool(const Case& c) {
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
     int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err_fd = c.merged ? dup(out_fd) : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (c.address_space_mb > 0) {
+      rlimit limit{};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(c.address_space_mb) << 20;
+      setrlimit(RLIMIT_AS, &limit);
+    }
     if (out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0) _exit(126);
     dup2(input[0], STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
@@ -689,7 +741,7 @@ Result run_tool(const Case& c) {
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   result.out = read_file(out_path);
-  result.err = read_file(err_path);
+  if (!c.merged) result.err = read_file(err_path);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return result;
@@ -702,6 +754,12 @@ TEST_P(Sbweigh, Run) {
   ASSERT_NE(std::getenv("SBWEIGH"), nullptr) << "SBWEIGH names the sbweigh binary (ctest sets it)";
   Result r = run_tool(c);
   ASSERT_EQ(r.signal, 0) << "the tool ended by signal " << r.signal << "; standard error:\n" << r.err;
+  if (c.merged && c.input_error) {
+    // What was written before the error, then the error line.
+    ASSERT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;
+    r.err = r.out.substr(c.out.size());
+    r.out.resize(c.out.size());
+  }
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, c.status) << "standard error:\n" << r.err;
   std::string err = r.err;
@@ -728,11 +786,134 @@ TEST_P(Sbweigh, Run) {
   for (const std::string& text : c.omits) EXPECT_EQ(err.find(text), std::string::npos) << "has " << text << ": " << err;
 }
 
+// A front end that sends one line, waits for its answer, then sends the next:
+// every answer must be out before the tool reads further than its line (and,
+// after data on standard input, than the data and the rest of its line).
+class Conversation {
+ public:
+  Conversation() {
+    const char* binary = std::getenv("SBWEIGH");
+    if (binary == nullptr) return;
+    int to_tool[2], from_tool[2];
+    if (pipe(to_tool) != 0 || pipe(from_tool) != 0) return;
+    signal(SIGPIPE, SIG_IGN);
+    pid_ = fork();
+    if (pid_ == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      dup2(to_tool[0], STDIN_FILENO);
+      dup2(from_tool[1], STDOUT_FILENO);
+      dup2(from_tool[1], STDERR_FILENO);
+      close(to_tool[0]);
+      close(to_tool[1]);
+      close(from_tool[0]);
+      close(from_tool[1]);
+      alarm(120);
+      execl(binary, binary, "-interactive", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_tool[0]);
+    close(from_tool[1]);
+    to_tool_ = to_tool[1];
+    from_tool_ = from_tool[0];
+  }
+  ~Conversation() {
+    if (to_tool_ >= 0) close(to_tool_);
+    if (from_tool_ >= 0) close(from_tool_);
+    if (pid_ > 0) finish();
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  void send(const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+      ssize_t n = write(to_tool_, text.data() + written, text.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      written += static_cast<size_t>(n);
+    }
+  }
+
+  // Everything the tool writes until `expected_size` bytes came or it has
+  // been quiet for the timeout.
+  std::string receive(size_t expected_size, int timeout_ms = 20000) {
+    std::string text;
+    while (text.size() < expected_size) {
+      pollfd ready{from_tool_, POLLIN, 0};
+      if (poll(&ready, 1, timeout_ms) <= 0) break;
+      char buffer[4096];
+      ssize_t n = read(from_tool_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+  }
+
+  // Ends the input and returns the exit status (-1 after a signal).
+  int finish() {
+    if (to_tool_ >= 0) close(to_tool_);
+    to_tool_ = -1;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_tool_ = -1;
+  int from_tool_ = -1;
+};
+
+TEST(Conversation, EachAnswerComesBeforeTheNextLineIsSent) {
+  ASSERT_NE(std::getenv("SBWEIGH"), nullptr) << "SBWEIGH names the sbweigh binary (ctest sets it)";
+  Conversation tool;
+  ASSERT_TRUE(tool.started());
+  tool.send("-read_module_graph_info -\n");
+  tool.send(kIteFlat + " -find_num_super_blocks\n");
+  EXPECT_EQ(tool.receive(2), "3\n");
+  tool.send("-dump_super_blocks_info\n");
+  EXPECT_EQ(tool.receive(kIteInfo.size()), kIteInfo);
+  tool.send("-read_module_coverage_info -\n1 1 4 2 1 1 0 1 1 0\n");
+  tool.send("-dump_super_blocks_weights\n");
+  EXPECT_EQ(tool.receive(kIteThenWeights.size()), kIteThenWeights);
+  // Data arriving in pieces, a number cut in two.
+  tool.send("-read_module_graph_info -\n2");
+  usleep(50000);
+  tool.send("2 1 0 3");
+  usleep(50000);
+  tool.send(" 1 2 1 1 0 0 1 1 2 0 -find_num_super_blocks\n");
+  EXPECT_EQ(tool.receive(2), "5\n");
+  tool.send("-find_block_pair_weight 22 0 0 2\n");
+  EXPECT_EQ(tool.receive(2), "3\n");
+  tool.send("-help\n");
+  EXPECT_EQ(tool.receive(kUsage.size()), kUsage);
+  EXPECT_EQ(tool.finish(), 0);
+  EXPECT_EQ(tool.receive(1, 100), "") << "nothing after the end of input";
+}
+
+// Runs that show faults of the tool; each is described where it is listed.
+std::vector<Case> fault_cases() {
+  return {
+      // Six numbers announce 100,000,000 blocks (the limit) and then end. The
+      // reader creates the blocks before it finds the end: about 23 GB and two
+      // minutes (30,000,000 blocks take 7.0 GB and 35 s), more than this
+      // machine has; under an 8 GB address space the tool aborts on
+      // "mapped != MAP_FAILED" (status 134) instead of reporting the early end.
+      {.name = "TruncatedInputAtTheBlockLimit", .input = "1 1 0 100000000 0 0", .status = 1, .input_error = true,
+       .address_space_mb = 8192},
+  };
+}
+
 std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Sbweigh, ::testing::ValuesIn(command_line_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(ArgumentErrors, Sbweigh, ::testing::ValuesIn(argument_error_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(InputErrors, Sbweigh, ::testing::ValuesIn(input_error_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Interactive, Sbweigh, ::testing::ValuesIn(interactive_cases()), case_name);
+// Faults found by these tests, kept until the tool is fixed (no run under the
+// address sanitizer, which needs a larger address space).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Sbweigh, ::testing::ValuesIn(fault_cases()), case_name);
 
 }  // namespace
