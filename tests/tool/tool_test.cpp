@@ -402,11 +402,14 @@ std::vector<Case> argument_error_cases() {
 }
 
 std::vector<Case> input_error_cases() {
+  // The line says where: the input's name ("standard input" or the file).
   auto graph = [](std::string name, std::string input, std::vector<std::string> mentions = {}) {
+    mentions.push_back("standard input");
     return Case{.name = std::move(name), .input = std::move(input), .status = 1, .input_error = true,
                 .mentions = std::move(mentions)};
   };
   auto coverage = [](std::string name, std::string cov, std::vector<std::string> mentions = {}) {
+    mentions.push_back("c.cov");
     return Case{.name = std::move(name), .args = {"-read_module_coverage_info", "c.cov", "-dump_graph"},
                 .files = {{"c.cov", std::move(cov)}}, .input = kIte, .status = 1, .input_error = true,
                 .mentions = std::move(mentions)};
@@ -420,7 +423,10 @@ std::vector<Case> input_error_cases() {
   };
   return {
       // Graph info that ends early, is not an integer, or leaves 32 bits.
-      graph("EmptyStandardInput", "", {"standard input"}),
+      graph("EmptyStandardInput", ""),
+      {.name = "GraphFileErrorNamesTheFile", .args = {"-read_module_graph_info", "bad.graph"},
+       .files = {{"bad.graph", "1 1 0\n2 0 1\n0 7\n0\n"}}, .status = 1, .input_error = true,
+       .mentions = {"bad.graph", "7"}},
       graph("GraphEndsInHeader", "1 1"),
       graph("GraphEndsInRecord", "1 1 0\n4 2 2\n0 1 0\n"),
       graph("GraphEndsBeforeLabel", "9 1 1\nf 1 1 9 2\n2 1 0\n1 1 2 2\n3 1 4 1\n0 1 0 3 4 3 9"),
