@@ -203,6 +203,11 @@ std::vector<Case> command_line_cases() {
       {.name = "NegativeFunctionCount", .args = {"-find_num_super_blocks"}, .input = "7 -3 0", .out = "0\n"},
       {.name = "HelpReadsThenUsageThenDefaultDump", .args = {"-help"}, .input = kIte, .out = kIteInfo,
        .err = kUsage},
+      // The graph is read before the usage line: a broken one leaves only its error.
+      {.name = "HelpAfterTheGraphIsRead", .args = {"-help"}, .input = "1 1", .status = 1, .input_error = true},
+      // An option takes the words after it whatever they are.
+      {.name = "OptionWordTakenAsANumber", .args = {"-find_super_block_ancestors", "1", "0", "-dump_graph"},
+       .input = kIte, .out = "0 \n"},
       {.name = "HelpWithAQuery", .args = {"-find_block_pair_weight", "1", "0", "1", "2", "-help"}, .input = kIte,
        .out = "6\n", .err = kUsage},
 
@@ -363,6 +368,8 @@ std::vector<Case> argument_error_cases() {
       error("OptionsAreCaseSensitive", {"-Dump_graph"}, "Illegal argument `-Dump_graph'."),
       error("DashAlone", {"-"}, "Illegal argument `-'."),
       error("OptionWithATrailingBlank", {"-dump_graph "}, "Illegal argument `-dump_graph '."),
+      error("OptionWordTakenAsAFileName", {"-read_module_graph_info", "-dump_graph"},
+            "Cannot open file `-dump_graph'."),
       error("EmptyFileName", {"-read_module_graph_info", ""}, "Cannot open file `'."),
       error("IllegalAfterGoodOptions", {"-dump_graph", "-find_num_super_blocks", "graph"},
             "Illegal argument `graph'."),
@@ -568,6 +575,11 @@ std::vector<Case> interactive_cases() {
               "-dump_super_blocks_info -find_num_super_blocks\n"
               "-read_module_coverage_info -\n1 1 4 2 1 1 1 1 1 1\n-dump_super_blocks_weights\n",
               "3\n" + kIteAllWeights),
+      // A module whose id is taken is still read to its end.
+      session("TakenIdStillReadWhole", {ite},
+              "-read_module_graph_info ite.graph\n-read_module_graph_info -\n1 1 0 3 1 2 1 1 0 0 1 1 2 0 "
+              "-find_num_super_blocks\n",
+              "3\n"),
       // The data follows the line that asks for it; the rest of the line on
       // which the data ends is the next command line.
       session("DataOnStandardInput", {},
