@@ -1,0 +1,97 @@
+// Truth values, line ends, string copies, word splitting and the two fatal
+// paths (the "Error: " report and the consistency check).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib_test_support.h"
+#include "weights/hash.h"
+#include "weights/lib/global.h"
+
+namespace {
+
+using libtest::literal;
+
+TEST(Global, BoolPrintsTrueOnlyForOne) {
+  const struct {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "false"}, {1, "true"}, {2, "false"}, {-1, "false"}};
+  for (const auto& c : cases) {
+    OutStream os;
+    os << static_cast<Bool>(c.value);
+    EXPECT_EQ(os.str(), c.text) << "value " << c.value;
+  }
+}
+
+TEST(Global, WriteLineEndWritesOneNewline) {
+  OutStream os;
+  os << "a";
+  write_line_end(write_line_end(os)) << "b";
+  EXPECT_EQ(os.str(), "a\n\nb");
+}
+
+TEST(Global, CopyStringCopiesAndTurnsNullIntoEmpty) {
+  char* empty = copy_string(nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty, "");
+  delete[] empty;
+
+  const char* original = "-dump_graph";
+  char* copy = copy_string(original);
+  EXPECT_NE(copy, original);
+  EXPECT_STREQ(copy, original);
+  delete[] copy;
+}
+
+TEST(Global, SplitIntoWordsCutsAtBlanksAndTabsOnly) {
+  const struct {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"  -dump_graph\t\t-find_num_super_blocks ", {"-dump_graph", "-find_num_super_blocks"}},
+      {"", {}},
+      {" \t \t", {}},
+      {"one", {"one"}},
+      {"a b\tc", {"a", "b", "c"}},
+      // Only blanks and tabs separate: line ends and form feeds stay in words.
+      {"-dump_graph\n", {"-dump_graph\n"}},
+      {"a\r\nb c", {"a\r\nb", "c"}},
+      {"x\fy", {"x\fy"}},
+      {"\n", {"\n"}},
+  };
+  for (const auto& c : cases) {
+    std::string line = c.line;
+    char* words[16] = {};
+    int count = split_into_words(line.c_str(), words);
+    ASSERT_EQ(count, static_cast<int>(c.words.size())) << "line \"" << c.line << "\"";
+    EXPECT_EQ(count_words(line.c_str()), count);
+    for (int i = 0; i < count; ++i) EXPECT_STREQ(words[i], c.words[i].c_str());
+    EXPECT_EQ(words[count], nullptr) << "nothing stored past the words";
+    EXPECT_EQ(line, c.line) << "the line itself is not changed";
+    free_words(count, words);
+  }
+}
+
+TEST(GlobalDeathTest, ReportErrorWritesToTheStreamAndExitsWithOne) {
+  EXPECT_EXIT(
+      {
+        libtest::standard_output_to_error();
+        report_error("something went wrong", standard_output());
+      },
+      ::testing::ExitedWithCode(1), libtest::error_report("something went wrong"));
+}
+
+TEST(GlobalDeathTest, FailedCheckNamesConditionSourceAndLine) {
+  // A table without buckets fails the constructor's check in the library header.
+  EXPECT_DEATH(
+      {
+        HashTable<Block> table(0, hash_block);
+        (void)table;
+      },
+      libtest::assertion_text("count > 0", "HashTable.h"));
+}
+
+}  // namespace
