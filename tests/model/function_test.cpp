@@ -125,7 +125,7 @@ const RepairCase kRepairCases[] = {
 
 class Repair : public ::testing::TestWithParam<RepairCase> {};
 
-TEST_P(Repair, AddsTheSpecifiedEdges) {
+TEST_P(Repair, AddsTheExpectedEdges) {
   const RepairCase& c = GetParam();
   ModuleBuilder builder;
   Function* pFunction = builder.add(c.record);

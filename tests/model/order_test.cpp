@@ -24,8 +24,8 @@ namespace {
 
 // A graph as the library keeps one: nodes keyed by an id, a node table of
 // `buckets` buckets, edge sets in insertion order without duplicates.
-struct SpecGraph {
-  explicit SpecGraph(int bucket_count) : buckets(bucket_count) {}
+struct TableGraph {
+  explicit TableGraph(int bucket_count) : buckets(bucket_count) {}
 
   int find_or_add(int id) {
     auto found = index.find(id);
@@ -62,7 +62,7 @@ struct SpecGraph {
 
 // Depth-first post-order numbers 1..N (walks restart in node-table order,
 // successors in set order); `reverse` gets the nodes in reverse post-order.
-std::vector<int> number_nodes(const SpecGraph& g, std::vector<int>& reverse) {
+std::vector<int> number_nodes(const TableGraph& g, std::vector<int>& reverse) {
   std::vector<int> number(g.size(), 0);
   std::vector<int> post;
   int counter = 0;
@@ -98,10 +98,10 @@ struct Parts {
 // The strongly connected partition: a backward walk from each node in
 // reverse post-order grows a forest; its roots, in the forest's node-table
 // order, become partitions 0, 1, ..., each listing its tree in pre-order.
-Parts make_partitions(const SpecGraph& g, int table_buckets) {
+Parts make_partitions(const TableGraph& g, int table_buckets) {
   std::vector<int> reverse;
   number_nodes(g, reverse);
-  SpecGraph forest(g.buckets);
+  TableGraph forest(g.buckets);
   std::vector<char> mark(g.size(), 0);
   for (int n : reverse) {
     if (mark[n]) continue;
@@ -147,8 +147,8 @@ Parts make_partitions(const SpecGraph& g, int table_buckets) {
 
 // The condensed graph: one node per partition (keyed by its id) in partition
 // table order, an edge per first connection met in the graph's node order.
-SpecGraph condense(const SpecGraph& g, const Parts& parts, int buckets) {
-  SpecGraph k(buckets);
+TableGraph condense(const TableGraph& g, const Parts& parts, int buckets) {
+  TableGraph k(buckets);
   for (int id : parts.table_order) k.find_or_add(id);
   for (int n : g.order()) {
     for (int y : g.succ[n]) {
@@ -160,14 +160,14 @@ SpecGraph condense(const SpecGraph& g, const Parts& parts, int buckets) {
   return k;
 }
 
-int first_without(const SpecGraph& g, const std::vector<std::vector<int>>& set) {
+int first_without(const TableGraph& g, const std::vector<std::vector<int>>& set) {
   for (int n : g.order()) {
     if (set[n].empty()) return n;
   }
   return -1;
 }
 
-bool all_reached(const SpecGraph& g, int start, const std::vector<std::vector<int>>& next) {
+bool all_reached(const TableGraph& g, int start, const std::vector<std::vector<int>>& next) {
   std::vector<char> seen(g.size(), 0);
   std::vector<int> stack{start};
   seen[start] = 1;
@@ -186,7 +186,7 @@ bool all_reached(const SpecGraph& g, int start, const std::vector<std::vector<in
   return count == g.size();
 }
 
-bool verify(const SpecGraph& g) {
+bool verify(const TableGraph& g) {
   int roots = 0, leaves = 0;
   for (int n = 0; n < g.size(); ++n) {
     roots += g.pred[n].empty() ? 1 : 0;
@@ -197,9 +197,9 @@ bool verify(const SpecGraph& g) {
 }
 
 // Connects extra root and leaf parts to the entry and the exit.
-bool repair(SpecGraph& g) {
+bool repair(TableGraph& g) {
   Parts parts = make_partitions(g, 97);
-  SpecGraph k = condense(g, parts, 97);
+  TableGraph k = condense(g, parts, 97);
   std::vector<int> root_parts, leaf_parts;
   for (int n : k.order()) {
     if (k.pred[n].empty()) root_parts.push_back(k.ids[n]);
@@ -225,7 +225,7 @@ bool repair(SpecGraph& g) {
 }
 
 // Immediate dominators from `start` along `next` (Cooper, Harvey, Kennedy).
-std::vector<int> immediate_dominators(const SpecGraph& g, int start, const std::vector<std::vector<int>>& next,
+std::vector<int> immediate_dominators(const TableGraph& g, int start, const std::vector<std::vector<int>>& next,
                                       const std::vector<std::vector<int>>& back) {
   std::vector<int> rpo_number(g.size(), -1), rpo;
   {
@@ -285,9 +285,9 @@ struct Expected {
 };
 
 // Everything the function's reports show, worked out step by step.
-struct SpecFunction {
+struct WalkedFunction {
   int nb = 0;
-  SpecGraph flow{194};
+  TableGraph flow{194};
   std::vector<int> source, target;  // by decision id - nb: block ids
   std::vector<char> ignored;        // by flow node index
   std::vector<char> covered;        // by flow node index
@@ -351,7 +351,7 @@ struct SpecFunction {
     std::vector<std::vector<int>> pre_children = children_of(idom), post_children = children_of(ipdom);
 
     // The block dominator graph: nodes in the flow graph's table order.
-    SpecGraph d(194);
+    TableGraph d(194);
     for (int n : flow.order()) d.find_or_add(flow.ids[n]);
     for (int g : d.order()) {
       int x = flow.index.at(d.ids[g]);
@@ -359,7 +359,7 @@ struct SpecFunction {
       for (int c : post_children[x]) d.add_edge(g, d.index.at(flow.ids[c]));
     }
     Parts parts = make_partitions(d, 97);
-    SpecGraph sbg = condense(d, parts, 97);
+    TableGraph sbg = condense(d, parts, 97);
     auto flow_node = [&](int d_node) { return flow.index.at(d.ids[d_node]); };
 
     Expected e;
@@ -508,23 +508,23 @@ TEST(Orders, RandomFunctionsFollowTheTableAndWalkOrders) {
     const std::vector<int> values = random_values(random, large);
     const std::string record = to_record(values);
     SCOPED_TRACE(record);
-    SpecFunction spec;
-    const bool well_formed = spec.read(values);
+    WalkedFunction walked;
+    const bool well_formed = walked.read(values);
 
     Module module(1);
     Function* pFunction = module.create_function(0);
     InputSource in(record, "random");
     Status status = pFunction->read_graph(in, false);
-    ASSERT_EQ(status.is_ok(), well_formed && spec.accepted) << status.message();
+    ASSERT_EQ(status.is_ok(), well_formed && walked.accepted) << status.message();
     if (!status.is_ok()) continue;
     pFunction->compute_super_blocks();
 
-    spec.covered.assign(spec.flow.size(), 0);
-    for (int node = 0; node < spec.flow.size(); ++node) {
+    walked.covered.assign(walked.flow.size(), 0);
+    for (int node = 0; node < walked.flow.size(); ++node) {
       if (random() % 3 != 0) continue;
-      spec.covered[node] = 1;
-      int id = spec.flow.ids[node];
-      if (id < spec.nb) {
+      walked.covered[node] = 1;
+      int id = walked.flow.ids[node];
+      if (id < walked.nb) {
         pFunction->set_block_covered(id);
       } else {
         ASSERT_TRUE(pFunction->set_decision_covered(id).is_ok());
@@ -532,7 +532,7 @@ TEST(Orders, RandomFunctionsFollowTheTableAndWalkOrders) {
     }
     pFunction->compute_super_block_weights();
 
-    const Expected expected = spec.expect();
+    const Expected expected = walked.expect();
     ASSERT_EQ(info_of(*pFunction), expected.info);
     ASSERT_EQ(stored_weights_of(*pFunction), expected.weights);
     ASSERT_EQ(dump_of(*pFunction), expected.dump);
