@@ -118,6 +118,10 @@ std::string not_a_block(const char* record, int64_t index, const char* end, int3
 }  // namespace
 
 Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_attributes) {
+  // The whole record is read and checked first, and only then built: a
+  // count announces records that may never come, and nothing is allocated
+  // for them before the data is there (blocks read without positions have no
+  // data of their own, so they are made last).
   RecordReader reader(in, *this);
   int32_t position[4];
   if (with_positions) {
@@ -140,77 +144,108 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
     return reader.error(std::to_string(attributes) + " blocks and decisions exceed the limit of " +
                         std::to_string(max_attributes) + " per function");
   }
-  {
-    // Room for what the counts announce: in full for blocks read without
-    // positions (they are made right now, with no data to read), otherwise
-    // at most a chunk ahead of the data.
-    constexpr int32_t kAhead = 1 << 16;
-    size_t blocks = static_cast<size_t>(nb <= 0 ? 0 : (with_positions ? std::min(nb, kAhead) : nb));
-    size_t decisions = static_cast<size_t>(nd <= 0 ? 0 : std::min(nd, kAhead));
-    block_store_.reserve(blocks);
-    decision_store_.reserve(decisions);
-    flow_graph.reserve_nodes(0, blocks + decisions);
+  // The blocks of this record are 0..nb-1; every block id must name one.
+  auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
+
+  struct Positions {
+    int32_t value[4];
+  };
+  std::vector<Positions> block_positions;
+  if (with_positions) {
+    for (int32_t block_id = 0; block_id < nb; ++block_id) {
+      Positions& p = block_positions.emplace_back();
+      RETURN_IF_ERROR(reader.positions(p.value, "block", block_id));
+    }
   }
 
+  struct DecisionRecord {
+    int32_t source, target, ignore;
+    Positions positions;
+  };
+  std::vector<DecisionRecord> decisions;
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < nd; ++i) {
+    const int32_t decision_id = nb + i;
+    DecisionRecord& d = decisions.emplace_back();
+    RETURN_IF_ERROR(reader.integer(d.source, Field{"decision", decision_id, "source block"}));
+    RETURN_IF_ERROR(reader.integer(d.target, Field{"decision", decision_id, "target block"}));
+    RETURN_IF_ERROR(reader.integer(d.ignore, Field{"decision", decision_id, "ignored flag"}));
+    if (!is_block(d.source)) return reader.error(not_a_block("decision", decision_id, "source", d.source));
+    if (!is_block(d.target)) return reader.error(not_a_block("decision", decision_id, "target", d.target));
+    if (with_positions) {
+      RETURN_IF_ERROR(reader.positions(d.positions.value, "decision", decision_id));
+      std::string_view label;
+      RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
+      labels.emplace_back(label);
+    }
+  }
+
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  for (int32_t i = 0; i < ne; ++i) {
+    auto& [source, target] = edges.emplace_back();
+    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
+    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
+    if (!is_block(source)) return reader.error(not_a_block("edge", i, "source", source));
+    if (!is_block(target)) return reader.error(not_a_block("edge", i, "target", target));
+  }
+
+  int32_t ni = 0;
+  RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
+  std::vector<int32_t> ignored_blocks;
+  for (int32_t i = 0; i < ni; ++i) {
+    int32_t& block_id = ignored_blocks.emplace_back();
+    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
+    if (!is_block(block_id)) {
+      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
+    }
+  }
+  if (nb <= 0) return reader.error("the function has no blocks");
+
+  // Build: blocks with their nodes, decisions with their nodes and edges,
+  // plain edges, ignored marks.
+  const size_t num_blocks = static_cast<size_t>(nb);
+  block_store_.reserve(num_blocks);
+  block_table.reserve(0, num_blocks);
+  decision_store_.reserve(decisions.size());
+  decision_table.reserve(nb, decisions.size());
+  flow_graph.reserve_nodes(0, num_blocks + decisions.size());
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
     pBlock->flow_graph_node = flow_graph.find_or_add_node(pBlock);
     if (with_positions) {
-      RETURN_IF_ERROR(reader.positions(position, "block", block_id));
-      pBlock->set_position(position[0], position[1], position[2], position[3]);
+      const int32_t* p = block_positions[block_id].value;
+      pBlock->set_position(p[0], p[1], p[2], p[3]);
     }
   }
-
-  int32_t decision_id = nb;
-  for (int32_t i = 0; i < nd; ++i, ++decision_id) {
-    int32_t source = 0, target = 0, ignore = 0;
-    RETURN_IF_ERROR(reader.integer(source, Field{"decision", decision_id, "source block"}));
-    RETURN_IF_ERROR(reader.integer(target, Field{"decision", decision_id, "target block"}));
-    RETURN_IF_ERROR(reader.integer(ignore, Field{"decision", decision_id, "ignored flag"}));
-    Block* pSourceBlock = find_block(source);
-    if (pSourceBlock == nullptr) return reader.error(not_a_block("decision", decision_id, "source", source));
-    Block* pTargetBlock = find_block(target);
-    if (pTargetBlock == nullptr) return reader.error(not_a_block("decision", decision_id, "target", target));
+  block_positions = std::vector<Positions>();
+  for (int32_t i = 0; i < nd; ++i) {
+    const DecisionRecord& d = decisions[i];
+    Block* pSourceBlock = find_block(d.source);
+    WEIGHTS_CHECK(pSourceBlock != nullptr, "pSourceBlock = find_block(source)");
+    Block* pTargetBlock = find_block(d.target);
+    WEIGHTS_CHECK(pTargetBlock != nullptr, "pTargetBlock = find_block(target)");
+    int32_t decision_id = nb + i;
     Decision* pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock);
     WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
     pDecision->flow_graph_node = flow_graph.find_or_add_node(pDecision);
-    if (ignore != 0) pDecision->ignored = 1;
+    if (d.ignore != 0) pDecision->ignored = 1;
     flow_graph.add_edge(pSourceBlock->flow_graph_node, pDecision->flow_graph_node);
     flow_graph.add_edge(pDecision->flow_graph_node, pTargetBlock->flow_graph_node);
     if (with_positions) {
-      RETURN_IF_ERROR(reader.positions(position, "decision", decision_id));
-      pDecision->set_position(position[0], position[1], position[2], position[3]);
-      std::string_view label;
-      RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
-      pDecision->label = copy_string(std::string(label).c_str());
+      const int32_t* p = d.positions.value;
+      pDecision->set_position(p[0], p[1], p[2], p[3]);
+      pDecision->label = copy_string(labels[i].c_str());
     }
   }
-
-  for (int32_t i = 0; i < ne; ++i) {
-    int32_t source = 0, target = 0;
-    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
-    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
-    Block* pSourceBlock = find_block(source);
-    if (pSourceBlock == nullptr) return reader.error(not_a_block("edge", i, "source", source));
-    Block* pTargetBlock = find_block(target);
-    if (pTargetBlock == nullptr) return reader.error(not_a_block("edge", i, "target", target));
-    flow_graph.add_edge(pSourceBlock->flow_graph_node, pTargetBlock->flow_graph_node);
+  decisions = std::vector<DecisionRecord>();
+  labels = std::vector<std::string>();
+  for (auto [source, target] : edges) {
+    flow_graph.add_edge(find_block(source)->flow_graph_node, find_block(target)->flow_graph_node);
   }
+  edges = std::vector<std::pair<int32_t, int32_t>>();
+  for (int32_t block_id : ignored_blocks) find_block(block_id)->ignored = 1;
 
-  int32_t ni = 0;
-  RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
-  for (int32_t i = 0; i < ni; ++i) {
-    int32_t block_id = 0;
-    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
-    Block* pBlock = find_block(block_id);
-    if (pBlock == nullptr) {
-      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
-    }
-    pBlock->ignored = 1;
-  }
-
-  if (flow_graph.num_nodes() == 0) return reader.error("the function has no blocks");
   // The flow graph test over arrays; they are kept for compute_super_blocks.
   FlowArrays arrays = FlowArrays::capture(flow_graph);
   if (!arrays.verifies()) {

@@ -86,8 +86,8 @@ TEST(Forest, SubtreesInPreOrderChildrenInEdgeOrder) {
   EXPECT_EQ(ids(untouched), Ids{2});
 }
 
-// Fault: find_subtree_items appends the key object it was given instead of the node's item.
-TEST(Forest, DISABLED_SubtreeListsTheGraphsOwnItems) {
+// A key object finds the subtree, but the list holds the forest's own items.
+TEST(Forest, SubtreeListsTheGraphsOwnItems) {
   Blocks blocks;
   Forest<Attribute> forest(97, node_hash<97>);
   forest.add_edge(blocks[1], blocks[2]);

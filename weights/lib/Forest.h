@@ -42,7 +42,7 @@ class Forest : public Graph<Type> {
     Node* pNode = this->find_node(pItem);
     if (pNode == nullptr) return -1;
     items.clear();
-    items.append(pItem);
+    items.append(pNode->item);
     uint32_t stamp = this->next_walk_stamp();
     pNode->visit_stamp = stamp;
     walk_subtree(pNode, stamp, [&](Node* n) { items.append(n->item); });
