@@ -6,11 +6,27 @@
 #include <malloc.h>
 #endif
 
+#include <new>
+
 #include "weights/Input.h"
 #include "weights/Tool.h"
 #include "weights/lib/global.h"
 
+namespace {
+// An input within the limits can still need more memory than the machine
+// has (a function of 100,000,000 blocks): say so instead of aborting.
+[[noreturn]] void out_of_memory() {
+  standard_output().flush();
+  static const char kMessage[] = "sbweigh: out of memory\n";
+  if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(1);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
 #if defined(__GLIBC__)
   // Large temporaries (the arrays of a function's analysis) come and go for
   // every function; keeping them in the heap instead of fresh mappings spares

@@ -21,6 +21,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace fs = std::filesystem;
 
 struct File {
@@ -727,7 +733,8 @@ Result run_tool(const Case& c) {
     signal(SIGPIPE, SIG_DFL);
     int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err_fd = c.merged ? dup(out_fd) : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (c.address_space_mb > 0) {
+    // The address sanitizer reserves more address space than any cap allows.
+    if (c.address_space_mb > 0 && !kUnderAddressSanitizer) {
       rlimit limit{};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(c.address_space_mb) << 20;
       setrlimit(RLIMIT_AS, &limit);
@@ -911,15 +918,20 @@ TEST(Conversation, EachAnswerComesBeforeTheNextLineIsSent) {
   EXPECT_EQ(tool.receive(1, 100), "") << "nothing after the end of input";
 }
 
-// Runs that show faults of the tool; each is described where it is listed.
-std::vector<Case> fault_cases() {
+// Counts announced without the data behind them: the reader must meet the
+// end of its input before it builds anything, within a capped address space.
+std::vector<Case> bound_cases() {
   return {
-      // Six numbers announce 100,000,000 blocks (the limit) and then end. The
-      // reader creates the blocks before it finds the end: about 23 GB and two
-      // minutes (30,000,000 blocks take 7.0 GB and 35 s), more than this
-      // machine has; under an 8 GB address space the tool aborts on
-      // "mapped != MAP_FAILED" (status 134) instead of reporting the early end.
+      // Six numbers announce 100,000,000 blocks (the limit) and then end;
+      // building them first would take about 23 GB.
       {.name = "TruncatedInputAtTheBlockLimit", .input = "1 1 0 100000000 0 0", .status = 1, .input_error = true,
+       .address_space_mb = 8192},
+      {.name = "TruncatedCoverageAtTheBlockLimit",
+       .args = {"-read_module_graph_info", "g", "-read_module_coverage_info", "-"},
+       .files = {{"g", "1 1 0 1 0 0 0"}},
+       .input = "1 1 100000000 0 1 1",
+       .status = 1,
+       .input_error = true,
        .address_space_mb = 8192},
   };
 }
@@ -930,8 +942,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Sbweigh, ::testing::ValuesIn(command_line_
 INSTANTIATE_TEST_SUITE_P(ArgumentErrors, Sbweigh, ::testing::ValuesIn(argument_error_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(InputErrors, Sbweigh, ::testing::ValuesIn(input_error_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Interactive, Sbweigh, ::testing::ValuesIn(interactive_cases()), case_name);
-// Faults found by these tests, kept until the tool is fixed (no run under the
-// address sanitizer, which needs a larger address space).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, Sbweigh, ::testing::ValuesIn(fault_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Bounds, Sbweigh, ::testing::ValuesIn(bound_cases()), case_name);
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "weights/lib/BulkMemory.h"
 
 template <class T>
 class Arena {
@@ -52,7 +51,7 @@ class Arena {
   void clear() {
     for (const Chunk& chunk : chunks_) {
       for (size_t j = 0; j < chunk.used; ++j) chunk.objects[j].~T();
-      release_bulk(chunk.objects, chunk.capacity * sizeof(T));
+      ::operator delete(static_cast<void*>(chunk.objects));
     }
     chunks_.clear();
     count_ = 0;
@@ -75,7 +74,7 @@ class Arena {
 
   void add_chunk(size_t capacity) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    chunks_.push_back(Chunk{static_cast<T*>(allocate_bulk(capacity * sizeof(T))), 0, capacity});
+    chunks_.push_back(Chunk{static_cast<T*>(::operator new(capacity * sizeof(T))), 0, capacity});
   }
 
   std::vector<Chunk> chunks_;

@@ -1,15 +1,12 @@
 // Free-list allocator for the small fixed-size records the containers create
 // by the million (list links). Cells are carved from large chunks and recycled
-// through a free list; chunks (2 MiB, see BulkMemory) go back to the system
-// only at exit. Allocation
+// through a free list; chunks of 2 MiB go back to the system only at exit. Allocation
 // and release cost O(1). Sanitizer builds use the global heap instead, so that
 // use-after-free and leaks stay visible.
 #pragma once
 
 #include <cstddef>
 #include <new>
-
-#include "weights/lib/BulkMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WEIGHTS_POOL_DISABLED 1
@@ -35,7 +32,7 @@ class NodePool {
       return cell;
     }
     if (fresh_ == fresh_end_) {
-      fresh_ = static_cast<Cell*>(allocate_bulk(kChunkCells * sizeof(Cell)));
+      fresh_ = static_cast<Cell*>(::operator new(kChunkCells * sizeof(Cell)));
       fresh_end_ = fresh_ + kChunkCells;
     }
     return fresh_++;
