@@ -59,7 +59,7 @@ class Function {
 
   // Builds the super blocks and the super block dominator graph, and keeps
   // both dominator trees for the weights. Requires a flow graph that
-  // verifies (read_graph guarantees it). O(E alpha(E, N)).
+  // verifies (read_graph guarantees it). O(E log N).
   void compute_super_blocks();
 
   // Coverage.

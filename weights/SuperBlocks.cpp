@@ -12,8 +12,8 @@
 // of them hash the same ids the same way and create their nodes in that order.
 // Every graph is an array of neighbour lists in the library's set orders:
 // - flow graph successors and predecessors in set order;
-// - vertices numbered by the flow graph's depth-first post-order;
-// - tree children in increasing vertex number;
+// - tree children in increasing vertex number (the flow graph's depth-first
+//   post-order number, as the dominator trees' vertices are numbered);
 // - block dominator graph successors of x: x's dominator tree children, then
 //   its post-dominator tree children not already listed; predecessors of y:
 //   y's immediate dominator and immediate post-dominator, the one earlier in
@@ -21,21 +21,15 @@
 // - parts grown in reverse post-order of the block dominator graph, members in
 //   the order the backward walk reaches them, numbered by the node-table order
 //   of their roots (bucket, then creation).
-// Cost O(E alpha) for the trees and O(N + E) for the rest, no recursion.
+// Cost O(E log N) for the trees and O(N + E) for the rest, no recursion.
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "weights/FlowArrays.h"
 #include "weights/Function.h"
-#include "weights/lib/DominatorTree.h"
 
 namespace {
-
-// The record type of the dominator computation, without a tree node.
-struct VertexRecord {
-  int32_t number = -1, parent = 0, vertex = 0, semi = 0, dom = 0, ancestor = 0, label = 0, size = 0, child = 0;
-};
 
 // Builds neighbour lists from per-node counts and a filler, in node order.
 template <class Count, class Fill>
@@ -78,28 +72,94 @@ std::vector<int32_t> post_order(const Adjacency& graph, const std::vector<int32_
 }
 
 // Immediate dominators (as nodes, -1 at the root) of the graph whose node c
-// has the neighbours `next` and the vertex number vertex_of[c].
-std::vector<int32_t> immediate_dominators(const Adjacency& next, const std::vector<int32_t>& vertex_of,
-                                          const std::vector<int32_t>& node_of, int32_t root) {
-  const int32_t n = static_cast<int32_t>(vertex_of.size());
-  VertexSuccessors by_vertex;
-  by_vertex.begin.assign(static_cast<size_t>(n) + 2, 0);
-  for (int32_t k = 1; k <= n; ++k) by_vertex.begin[k + 1] = by_vertex.begin[k] + next.degree(node_of[k]);
-  by_vertex.vertices.resize(next.targets.size());
-  for (int32_t k = 1; k <= n; ++k) {
-    int32_t c = node_of[k];
-    int32_t out = by_vertex.begin[k];
-    for (int32_t i = next.first(c); i < next.last(c); ++i) by_vertex.vertices[out++] = vertex_of[next.targets[i]];
+// has the neighbours `next`, all reachable from `root`. Lengauer and Tarjan
+// with path compression (the simple LINK), every array indexed by depth-first
+// number so that the main loops run through memory in order. Immediate
+// dominators are unique, so the result is the one any correct computation
+// gives, the balanced one of DominatorTree included; O(E log N).
+std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
+  const int32_t n = static_cast<int32_t>(next.begin.size()) - 1;
+  const size_t size = static_cast<size_t>(n) + 1;
+  // Depth-first numbers 1..n; node_at[k] is the node numbered k.
+  std::vector<int32_t> number(static_cast<size_t>(n), 0), node_at(size, 0), parent(size, 0);
+  {
+    int32_t count = 0;
+    std::vector<std::pair<int32_t, int32_t>> stack;  // (node, next neighbour position)
+    number[root] = ++count;
+    node_at[count] = root;
+    stack.emplace_back(root, next.first(root));
+    while (!stack.empty()) {
+      auto& [c, position] = stack.back();
+      if (position == next.last(c)) {
+        stack.pop_back();
+        continue;
+      }
+      int32_t w = next.targets[position++];
+      if (number[w] != 0) continue;
+      number[w] = ++count;
+      node_at[count] = w;
+      parent[count] = number[c];
+      stack.emplace_back(w, next.first(w));
+    }
+    WEIGHTS_ASSERT(count == n);
   }
-  std::vector<VertexRecord> records(static_cast<size_t>(n) + 1);
-  for (int32_t i = 0; i <= n; ++i) records[i].number = i;
-  int32_t reached = compute_dominators(records.data(), n, vertex_of[root], by_vertex);
-  WEIGHTS_ASSERT(n == reached);
-  std::vector<int32_t> parent(static_cast<size_t>(n), -1);
-  for (int32_t k = 1; k <= n; ++k) {
-    if (records[k].dom != 0) parent[node_of[k]] = node_of[records[k].dom];
+  // Predecessors by depth-first number.
+  std::vector<int32_t> pred_begin(size + 1, 0), preds(next.targets.size());
+  for (int32_t c = 0; c < n; ++c) {
+    for (int32_t i = next.first(c); i < next.last(c); ++i) ++pred_begin[number[next.targets[i]] + 1];
   }
-  return parent;
+  for (size_t k = 1; k <= size; ++k) pred_begin[k] += pred_begin[k - 1];
+  {
+    std::vector<int32_t> fill(pred_begin.begin(), pred_begin.end() - 1);
+    for (int32_t k = 1; k <= n; ++k) {
+      int32_t c = node_at[k];
+      for (int32_t i = next.first(c); i < next.last(c); ++i) preds[fill[number[next.targets[i]]]++] = k;
+    }
+  }
+  number = std::vector<int32_t>();
+
+  std::vector<int32_t> semi(size), label(size), ancestor(size, 0), dom(size, 0);
+  std::vector<int32_t> bucket_head(size, 0), bucket_next(size, 0);
+  for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
+  std::vector<int32_t> chain;
+  auto eval = [&](int32_t v) {
+    if (ancestor[v] == 0) return v;
+    // Compress the path to the forest root, deepest first.
+    int32_t x = v;
+    while (ancestor[ancestor[x]] != 0) {
+      chain.push_back(x);
+      x = ancestor[x];
+    }
+    while (!chain.empty()) {
+      int32_t y = chain.back();
+      chain.pop_back();
+      int32_t a = ancestor[y];
+      if (semi[label[a]] < semi[label[y]]) label[y] = label[a];
+      ancestor[y] = ancestor[a];
+    }
+    return label[v];
+  };
+  for (int32_t w = n; w >= 2; --w) {
+    for (int32_t i = pred_begin[w]; i < pred_begin[w + 1]; ++i) {
+      int32_t u = eval(preds[i]);
+      if (semi[u] < semi[w]) semi[w] = semi[u];
+    }
+    bucket_next[w] = bucket_head[semi[w]];
+    bucket_head[semi[w]] = w;
+    int32_t p = parent[w];
+    ancestor[w] = p;
+    for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
+      int32_t u = eval(v);
+      dom[v] = semi[u] < semi[v] ? u : p;
+    }
+    bucket_head[p] = 0;
+  }
+  std::vector<int32_t> result(static_cast<size_t>(n), -1);
+  for (int32_t w = 2; w <= n; ++w) {
+    if (dom[w] != semi[w]) dom[w] = dom[dom[w]];
+    result[node_at[w]] = node_at[dom[w]];
+  }
+  return result;
 }
 
 // Children lists of a tree given by parents, children in increasing vertex number.
@@ -172,8 +232,8 @@ void Function::compute_super_blocks() {
   WEIGHTS_CHECK(exit >= 0, "num_leaves > 0");
 
   DominatorWeights::Trees trees;
-  trees.pre_parent = immediate_dominators(flow.successors, vertex_of, node_of, entry);
-  trees.post_parent = immediate_dominators(flow.predecessors, vertex_of, node_of, exit);
+  trees.pre_parent = immediate_dominators(flow.successors, entry);
+  trees.post_parent = immediate_dominators(flow.predecessors, exit);
   flow.successors = Adjacency();
   flow.predecessors = Adjacency();
   Adjacency pre_children = tree_children(trees.pre_parent, node_of);
