@@ -113,7 +113,7 @@ Status Tool::select_input_stream(Input which, int count, char** words, int& posi
   std::unique_ptr<InputSource>& file = which == Input::Graph ? graph_file_ : coverage_file_;
   if (stream == file.get()) stream = &standard_input_;
   file.reset();
-  file = InputSource::open_file(file_name);
+  file = file_opener_ ? file_opener_(file_name) : InputSource::open_file(file_name);
   if (!file) return Status::argument_error(std::string("Cannot open file `") + file_name + "'.");
   stream = file.get();
   return Status::ok();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,12 @@ class Tool {
   // Limit of blocks plus decisions per function (lowered by fuzzers).
   void set_attribute_limit(int64_t limit) { attribute_limit_ = limit; }
 
+  // Opens the files that -read_module_graph_info and -read_module_coverage_info
+  // name (null: the file cannot be opened). By default InputSource::open_file;
+  // fuzzers serve files from memory so that no input reaches the file system.
+  using FileOpener = std::function<std::unique_ptr<InputSource>(const std::string& name)>;
+  void set_file_opener(FileOpener opener) { file_opener_ = std::move(opener); }
+
  private:
   enum class Input { Graph, Coverage };
   Status select_input_stream(Input which, int count, char** words, int& position, const char* option);
@@ -113,6 +120,7 @@ class Tool {
   List<Module> modules_;
   KeyIndex<Module> module_index_;  // first registered module of each id
   int64_t attribute_limit_ = kMaxAttributesPerFunction;
+  FileOpener file_opener_;  // empty: InputSource::open_file
 };
 
 // Converts like atoi (leading white space, an optional sign, digits up to the

@@ -4,6 +4,7 @@
 // sanitizer build runs the same cases).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -147,6 +148,30 @@ TEST(Robustness, DamagedSessions) {
     expect_clean_end(run_session({"-interactive"}, input), true, input);
     if (HasFatalFailure()) return;
   }
+}
+
+TEST(Robustness, FileOpenerServesNamedInputs) {
+  // Files named on command lines come from the opener when one is set; a
+  // name it refuses is a file that cannot be opened.
+  InputSource standard_input(std::string_view("-read_module_graph_info g\n-read_module_coverage_info c "
+                                              "-dump_super_blocks_weights\n-read_module_graph_info /dev/zero\n"),
+                             "standard input");
+  OutStream out;
+  OutStream err;
+  Tool tool(standard_input, out, err);
+  std::vector<std::string> opened;
+  tool.set_file_opener([&opened](const std::string& name) -> std::unique_ptr<InputSource> {
+    opened.push_back(name);
+    if (name == "g") return std::make_unique<InputSource>(std::string_view(kGraph), name);
+    if (name == "c") return std::make_unique<InputSource>(std::string_view(kCoverage), name);
+    return nullptr;
+  });
+  std::string word0 = "sbweigh", word1 = "-interactive";
+  char* argv[] = {word0.data(), word1.data(), nullptr};
+  EXPECT_EQ(tool.run(2, argv), 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"g", "c", "/dev/zero"}));
+  EXPECT_EQ(out.str(), "{{{0 0} {1 0} {2 2} } {{0 1} {1 2} } } \n");
+  EXPECT_EQ(err.str().rfind("Cannot open file `/dev/zero'.\nUsage: sbweigh ", 0), 0u) << err.str();
 }
 
 }  // namespace
