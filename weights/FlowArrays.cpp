@@ -33,30 +33,23 @@ FlowArrays FlowArrays::capture(const FlowGraph<Attribute>& graph) {
   a.bucket.resize(n);
   a.successors.begin.assign(n + 1, 0);
   a.predecessors.begin.assign(n + 1, 0);
+  a.successors.targets.reserve(n);
+  a.predecessors.targets.reserve(n);
+  // One pass in creation order fills every array in order.
   graph.for_each_node_in_creation_order([&](const Node* pNode) {
     size_t c = static_cast<size_t>(pNode->index);
     a.nodes[c] = const_cast<Node*>(pNode);
     a.items[c] = pNode->item;
     a.bucket[c] = graph.node_hash(pNode);
-    a.successors.begin[c + 1] = pNode->successors.size();
-    a.predecessors.begin[c + 1] = pNode->predecessors.size();
+    for (ListNode<Node>* link = pNode->successors.head; link != nullptr; link = link->next) {
+      a.successors.targets.push_back(graph.index_of_node(link->item));
+    }
+    for (ListNode<Node>* link = pNode->predecessors.head; link != nullptr; link = link->next) {
+      a.predecessors.targets.push_back(graph.index_of_node(link->item));
+    }
+    a.successors.begin[c + 1] = static_cast<int32_t>(a.successors.targets.size());
+    a.predecessors.begin[c + 1] = static_cast<int32_t>(a.predecessors.targets.size());
   });
-  for (size_t c = 0; c < n; ++c) {
-    a.successors.begin[c + 1] += a.successors.begin[c];
-    a.predecessors.begin[c + 1] += a.predecessors.begin[c];
-  }
-  a.successors.targets.resize(static_cast<size_t>(a.successors.begin[n]));
-  a.predecessors.targets.resize(static_cast<size_t>(a.predecessors.begin[n]));
-  for (size_t c = 0; c < n; ++c) {
-    int32_t* out = a.successors.targets.data() + a.successors.begin[c];
-    for (ListNode<Node>* link = a.nodes[c]->successors.head; link != nullptr; link = link->next) {
-      *out++ = link->item->index;
-    }
-    out = a.predecessors.targets.data() + a.predecessors.begin[c];
-    for (ListNode<Node>* link = a.nodes[c]->predecessors.head; link != nullptr; link = link->next) {
-      *out++ = link->item->index;
-    }
-  }
   // Node-table order: by bucket, and inside a bucket by insertion, which is
   // creation order.
   std::vector<int32_t> start(static_cast<size_t>(graph.num_node_buckets) + 1, 0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -39,6 +40,18 @@ class Arena {
 
   size_t size() const { return count_; }
 
+  // The creation index of an object of this arena, found from its address
+  // alone (without reading the object): O(number of chunks), which reserve()
+  // keeps at one or two for a structure built in one go.
+  size_t index_of(const T* object) const {
+    for (const Chunk& chunk : chunks_) {
+      if (object >= chunk.objects && object < chunk.objects + chunk.used) {
+        return chunk.first_index + static_cast<size_t>(object - chunk.objects);
+      }
+    }
+    return SIZE_MAX;
+  }
+
   // Calls visit(object) for every object in creation order.
   template <class Visit>
   void for_each(Visit visit) const {
@@ -62,6 +75,7 @@ class Arena {
     T* objects;
     size_t used;
     size_t capacity;
+    size_t first_index;  // creation index of objects[0]
   };
   static constexpr size_t kFirstChunk = 4;
   static constexpr size_t kLargestChunk = 1 << 16;
@@ -74,7 +88,7 @@ class Arena {
 
   void add_chunk(size_t capacity) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    chunks_.push_back(Chunk{static_cast<T*>(::operator new(capacity * sizeof(T))), 0, capacity});
+    chunks_.push_back(Chunk{static_cast<T*>(::operator new(capacity * sizeof(T))), 0, capacity, count_});
   }
 
   std::vector<Chunk> chunks_;

@@ -97,6 +97,10 @@ class Graph {
     return pNode;
   }
 
+  // The creation index of one of this graph's nodes, from its address alone
+  // (equal to pNode->index, without reading the node).
+  int32_t index_of_node(const Node* pNode) const { return static_cast<int32_t>(node_arena_.index_of(pNode)); }
+
   // Calls visit(node) for every node in creation order (node->index order):
   // the memory order, for bulk passes whose result does not depend on order.
   template <class Visit>
