@@ -9,8 +9,34 @@
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// The white space of both data formats: blank, tab, newline, carriage
+// return, vertical tab, form feed.
+constexpr bool kSpace[256] = {
+    false, false, false, false, false, false, false, false, false, true,  true, true, true, true, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    true};
+
+bool is_space(char c) { return kSpace[static_cast<unsigned char>(c)]; }
+
+// The value of an optionally signed decimal token, or why it has none.
+InputSource::NumberResult parse_integer(std::string_view token, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    i = 1;
+  }
+  if (i == token.size()) return InputSource::NumberResult::NotInteger;
+  uint64_t magnitude = 0;
+  for (; i < token.size(); ++i) {
+    unsigned digit = static_cast<unsigned char>(token[i]) - '0';
+    if (digit > 9) return InputSource::NumberResult::NotInteger;
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > (uint64_t{1} << 31)) magnitude = (uint64_t{1} << 31) + 1;  // too big; keep checking the form
+  }
+  if (magnitude > (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return InputSource::NumberResult::OutOfRange;
+  value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+  return InputSource::NumberResult::Ok;
 }
 }  // namespace
 
@@ -89,30 +115,39 @@ bool InputSource::next_token(std::string_view& token) {
 }
 
 InputSource::NumberResult InputSource::next_integer(int32_t& value) {
-  std::string_view token;
-  if (!next_token(token)) return NumberResult::End;
-  size_t i = 0;
-  bool negative = false;
-  if (token[0] == '+' || token[0] == '-') {
-    negative = token[0] == '-';
-    i = 1;
+  // Fast path for the common case, a short number followed by white space
+  // inside the buffer: one pass over the characters.
+  const char* const data = buffer_.data();
+  const char* p = data + pos_;
+  const char* const end = data + end_;
+  while (p < end && is_space(*p)) {
+    if (*p == '\n') ++line_;
+    ++p;
   }
-  if (i == token.size()) return NumberResult::NotInteger;
-  int64_t magnitude = 0;
-  bool too_big = false;
-  for (; i < token.size(); ++i) {
-    char c = token[i];
-    if (c < '0' || c > '9') return NumberResult::NotInteger;
-    if (!too_big) {
-      magnitude = magnitude * 10 + (c - '0');
-      if (magnitude > int64_t{1} << 31) too_big = true;
+  pos_ = static_cast<size_t>(p - data);
+  constexpr ptrdiff_t kShortToken = 12;  // a sign and ten digits, then white space
+  if (end - p > kShortToken) {
+    const char* start = p;
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    const char* digits = p;
+    uint64_t magnitude = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - '0') <= 9 && p - digits < 10; ++p) {
+      magnitude = magnitude * 10 + digit;
+    }
+    if (p > digits && is_space(*p) &&
+        magnitude <= (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) {
+      value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+      token_line_ = line_;
+      token_start_ = static_cast<size_t>(start - data);
+      token_length_ = static_cast<size_t>(p - start);
+      pos_ = static_cast<size_t>(p - data);
+      return NumberResult::Ok;
     }
   }
-  if (too_big) return NumberResult::OutOfRange;
-  int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > INT32_MAX || signed_value < INT32_MIN) return NumberResult::OutOfRange;
-  value = static_cast<int32_t>(signed_value);
-  return NumberResult::Ok;
+  std::string_view token;
+  if (!next_token(token)) return NumberResult::End;
+  return parse_integer(token, value);
 }
 
 bool InputSource::read_line(char* buffer, size_t capacity) {

@@ -4,10 +4,14 @@
 #include "weights/Tool.h"
 
 namespace {
-Status number_or_error(InputSource& in, int32_t& value, const std::string& context, const std::string& what) {
+Status number_problem(const InputSource& in, InputSource::NumberResult result, const std::string& what) {
+  return Status::input_error(in.location() + ": " + what + ": " + describe_number_problem(result, in));
+}
+
+Status number_or_error(InputSource& in, int32_t& value, const std::string& context, const char* what) {
   InputSource::NumberResult result = in.next_integer(value);
   if (result == InputSource::NumberResult::Ok) return Status::ok();
-  return Status::input_error(in.location() + ": " + context + what + ": " + describe_number_problem(result, in));
+  return number_problem(in, result, context + what);
 }
 }  // namespace
 
@@ -59,7 +63,10 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
     }
     for (int32_t b = 0; b < nb; ++b) {
       int32_t value = 0;
-      RETURN_IF_ERROR(number_or_error(stream, value, function_context, "block " + std::to_string(b) + " value"));
+      InputSource::NumberResult read = stream.next_integer(value);
+      if (read != InputSource::NumberResult::Ok) {
+        return number_problem(stream, read, function_context + "block " + std::to_string(b) + " value");
+      }
       if (value > 0) {
         pFunction->set_block_covered(b);
       } else {
@@ -68,7 +75,10 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
     }
     for (int64_t d = nb; d < int64_t{nb} + nd; ++d) {
       int32_t value = 0;
-      RETURN_IF_ERROR(number_or_error(stream, value, function_context, "decision " + std::to_string(d) + " value"));
+      InputSource::NumberResult read = stream.next_integer(value);
+      if (read != InputSource::NumberResult::Ok) {
+        return number_problem(stream, read, function_context + "decision " + std::to_string(d) + " value");
+      }
       if (d < 0 || d > INT32_MAX || pFunction->find_decision(static_cast<int32_t>(d)) == nullptr) {
         return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
                                    " is not a decision of the function");

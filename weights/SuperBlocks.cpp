@@ -309,6 +309,9 @@ void Function::compute_super_blocks() {
     for (int32_t b = 0; b < flow_graph.num_node_buckets; ++b) bucket_start[b + 1] += bucket_start[b];
     for (int32_t t = 0; t < num_parts; ++t) part_of_id[bucket_start[bucket_of_part(t)]++] = t;
   }
+  // The members' attributes in member order, gathered in one pass.
+  std::vector<Attribute*> member_items(members.size());
+  for (size_t i = 0; i < members.size(); ++i) member_items[i] = flow.items[members[i]];
   std::vector<SuperBlock*> super_block_of_part(static_cast<size_t>(num_parts));
   first_member_.assign(static_cast<size_t>(num_parts), 0);
   super_block_table.clear();
@@ -317,13 +320,14 @@ void Function::compute_super_blocks() {
     int32_t t = part_of_id[super_block_id];
     SuperBlock* pSuperBlock = new SuperBlock(super_block_id);
     WEIGHTS_CHECK(pSuperBlock != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
-    for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) pSuperBlock->items.append(flow.items[members[i]]);
+    for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) pSuperBlock->items.append(member_items[i]);
     first_member_[super_block_id] = members[part_begin[t]];
     super_block_of_part[t] = pSuperBlock;
     super_block_table.insert(pSuperBlock);
   }
   part_of_id = std::vector<int32_t>();
   members = std::vector<int32_t>();
+  member_items = std::vector<Attribute*>();
   for (int32_t c = 0; c < n; ++c) flow.items[c]->set_partition_handle(super_block_of_part[part[c]]);
 
   // The super block dominator graph: the condensed block dominator graph,
@@ -332,10 +336,20 @@ void Function::compute_super_blocks() {
     report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!",
                  standard_output());
   }
+  // Nodes in the table's order (the ids are distinct: each is added once);
+  // node_of_part and the parts' places in that order let the edge lists be
+  // filled node after node, in memory order.
   super_block_dominator_graph.reserve_nodes(0, static_cast<size_t>(num_parts));
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
-    pSuperBlock->condensed_node = super_block_dominator_graph.find_or_add_node(pSuperBlock);
+    pSuperBlock->condensed_node = super_block_dominator_graph.add_node(pSuperBlock);
   }
+  std::vector<GraphNode<SuperBlock>*> node_of_part(static_cast<size_t>(num_parts));
+  std::vector<int32_t> node_place(static_cast<size_t>(num_parts));  // by part: creation index of its node
+  for (int32_t t = 0; t < num_parts; ++t) {
+    node_of_part[t] = super_block_of_part[t]->condensed_node;
+    node_place[t] = node_of_part[t]->index;
+  }
+  super_block_of_part = std::vector<SuperBlock*>();
   {
     // The edges between parts in the order they are met; each node set gets
     // its neighbours in that order, once each (what add_edge's membership
@@ -349,23 +363,26 @@ void Function::compute_super_blocks() {
     }
     dominance = Adjacency();
     part = std::vector<int32_t>();
+    // Groups the edges by the owner of the set (stable: scan order kept inside
+    // a group), owners in their nodes' memory order, and appends each other
+    // end once.
     auto link_sets = [&](bool by_source) {
+      auto owner_of = [&](const std::pair<int32_t, int32_t>& e) { return by_source ? e.first : e.second; };
       std::vector<int32_t> start(static_cast<size_t>(num_parts) + 1, 0);
-      for (const auto& [s, t] : edges) ++start[(by_source ? s : t) + 1];
+      for (const auto& e : edges) ++start[node_place[owner_of(e)] + 1];
       for (int32_t k = 0; k < num_parts; ++k) start[k + 1] += start[k];
       std::vector<int32_t> grouped(edges.size());
       for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
-        grouped[start[by_source ? edges[e].first : edges[e].second]++] = e;
+        grouped[start[node_place[owner_of(edges[e])]]++] = e;
       }
       std::vector<int32_t> listed(static_cast<size_t>(num_parts), -1);  // listed[x] == owner: x is in owner's set
       for (int32_t e : grouped) {
-        int32_t owner = by_source ? edges[e].first : edges[e].second;
+        int32_t owner = owner_of(edges[e]);
         int32_t other = by_source ? edges[e].second : edges[e].first;
         if (listed[other] == owner) continue;
         listed[other] = owner;
-        GraphNode<SuperBlock>* pOwner = super_block_of_part[owner]->condensed_node;
-        GraphNode<SuperBlock>* pOther = super_block_of_part[other]->condensed_node;
-        (by_source ? pOwner->successors : pOwner->predecessors).append(pOther);
+        GraphNode<SuperBlock>* pOwner = node_of_part[owner];
+        (by_source ? pOwner->successors : pOwner->predecessors).append(node_of_part[other]);
       }
     };
     link_sets(true);
