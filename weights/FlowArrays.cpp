@@ -36,8 +36,8 @@ FlowArrays FlowArrays::capture(const FlowGraph<Attribute>& graph) {
   a.successors.targets.reserve(n);
   a.predecessors.targets.reserve(n);
   // One pass in creation order fills every array in order.
+  size_t c = 0;
   graph.for_each_node_in_creation_order([&](const Node* pNode) {
-    size_t c = static_cast<size_t>(pNode->index);
     a.nodes[c] = const_cast<Node*>(pNode);
     a.items[c] = pNode->item;
     a.bucket[c] = graph.node_hash(pNode);
@@ -49,6 +49,7 @@ FlowArrays FlowArrays::capture(const FlowGraph<Attribute>& graph) {
     }
     a.successors.begin[c + 1] = static_cast<int32_t>(a.successors.targets.size());
     a.predecessors.begin[c + 1] = static_cast<int32_t>(a.predecessors.targets.size());
+    ++c;
   });
   // Node-table order: by bucket, and inside a bucket by insertion, which is
   // creation order.

@@ -347,7 +347,7 @@ void Function::compute_super_blocks() {
   std::vector<int32_t> node_place(static_cast<size_t>(num_parts));  // by part: creation index of its node
   for (int32_t t = 0; t < num_parts; ++t) {
     node_of_part[t] = super_block_of_part[t]->condensed_node;
-    node_place[t] = node_of_part[t]->index;
+    node_place[t] = super_block_dominator_graph.index_of_node(node_of_part[t]);
   }
   super_block_of_part = std::vector<SuperBlock*>();
   {

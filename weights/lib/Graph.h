@@ -92,16 +92,15 @@ class Graph {
   Node* add_node(Type* pItem) {
     Node* pNode = node_arena_.create(pItem);
     WEIGHTS_CHECK(pNode != nullptr, "pNode = new GraphNode<Type>(pItem)");
-    pNode->index = static_cast<int32_t>(node_arena_.size()) - 1;
     nodes.insert(pNode);
     return pNode;
   }
 
-  // The creation index of one of this graph's nodes, from its address alone
-  // (equal to pNode->index, without reading the node).
+  // The creation index (0, 1, 2, ...) of one of this graph's nodes, from its
+  // address alone, without reading the node.
   int32_t index_of_node(const Node* pNode) const { return static_cast<int32_t>(node_arena_.index_of(pNode)); }
 
-  // Calls visit(node) for every node in creation order (node->index order):
+  // Calls visit(node) for every node in creation order:
   // the memory order, for bulk passes whose result does not depend on order.
   template <class Visit>
   void for_each_node_in_creation_order(Visit visit) const {

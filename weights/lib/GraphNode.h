@@ -73,14 +73,15 @@ class GraphNode {
 
   bool operator==(const GraphNode& other) const { return key == other.key; }
 
+  // (The four integers come first so that they share words: a node is then
+  // 104 bytes, not 112.)
   int32_t key;                          // the item's id when the node was made
-  Type* item;                           // the item the node stands for; not owned
-  NodeSet<Type> successors;             // targets of outgoing edges, insertion order
-  NodeSet<Type> predecessors;           // sources of incoming edges, insertion order
   int32_t mark = 0;                     // 0 unmarked, 1 marked (marking and partition walks)
   int32_t post_order_number = 0;        // 0 not numbered, -1 being visited, 1..N finished
   uint32_t visit_stamp = 0;             // equals the graph's walk stamp once a collection walk reached it
-  int32_t index = 0;                    // creation index in its graph: 0, 1, 2, ...
+  Type* item;                           // the item the node stands for; not owned
+  NodeSet<Type> successors;             // targets of outgoing edges, insertion order
+  NodeSet<Type> predecessors;           // sources of incoming edges, insertion order
 };
 
 template <class Type>
