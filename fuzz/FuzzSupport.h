@@ -1,0 +1,116 @@
+// What the three libFuzzer harnesses share: the Tool's limits under fuzzing,
+// the check of what a failure writes on the error stream, and a bound on the
+// work an input may announce without data behind it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "weights/Status.h"
+#include "weights/Tool.h"
+
+namespace fuzz {
+
+// Blocks plus decisions of one function. A function of this size is built as
+// the tool would build it; above it the reader must refuse the count before
+// allocating anything.
+constexpr int64_t kAttributeLimit = 100000;
+
+// Blocks read without positions are the one count with no data behind it: a
+// few bytes per function announce up to kAttributeLimit blocks, and the tool
+// builds them (that is its contract, not a fault). An input whose positive
+// numbers up to kAttributeLimit add up to more than `budget` could announce
+// that many blocks in total; such inputs are skipped so that the memory limit
+// catches real growth only. Larger numbers are refused as counts by the tool
+// itself, so they stay in play (as ids, values, out-of-range counts).
+inline bool within_budget(std::string_view text, int64_t budget) {
+  int64_t total = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c < '0' || c > '9') {
+      ++i;
+      continue;
+    }
+    int64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (value <= kAttributeLimit) value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (value <= kAttributeLimit) total += value;
+    if (total > budget) return false;
+  }
+  return true;
+}
+
+[[noreturn]] inline void fail(const char* what, const std::string& text) {
+  std::fprintf(stderr, "harness check failed: %s\n----\n%s\n----\n", what, text.c_str());
+  std::abort();
+}
+
+inline std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) fail("the error stream does not end with a newline", std::string(text));
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+inline bool is_usage(std::string_view line) { return line.rfind("Usage: sbweigh ", 0) == 0; }
+
+// A failed operation's report: exactly one line "sbweigh: ..." (input
+// errors), or the message and the usage line (argument errors).
+inline void check_report(const Status& status, const std::string& err) {
+  std::vector<std::string_view> lines = lines_of(err);
+  if (status.kind() == Status::Kind::InputError) {
+    if (lines.size() != 1 || lines[0].rfind("sbweigh: ", 0) != 0 || lines[0].size() <= 9) {
+      fail("an input error is not one \"sbweigh: \" line", err);
+    }
+  } else if (status.kind() == Status::Kind::ArgumentError) {
+    if (lines.size() != 2 || !is_usage(lines[1]) || lines[0].empty()) {
+      fail("an argument error is not its message and the usage line", err);
+    }
+  } else {
+    fail("a report of no error", err);
+  }
+}
+
+// The error stream of a whole run with the given exit status: usage lines
+// (from -help) and, when the run failed, its report at the end.
+inline void check_run(int status, const std::string& err) {
+  std::vector<std::string_view> lines = lines_of(err);
+  size_t usage_lines = 0;
+  while (usage_lines < lines.size() && is_usage(lines[usage_lines])) ++usage_lines;
+  size_t rest = lines.size() - usage_lines;
+  if (status == 0) {
+    if (rest != 0) fail("a run that ended well wrote more than usage lines", err);
+    return;
+  }
+  if (status != 1) fail("an exit status other than 0 and 1", err);
+  if (rest == 1 && lines.back().rfind("sbweigh: ", 0) == 0 && lines.back().size() > 9) return;
+  if (rest == 2 && is_usage(lines.back()) && !lines[usage_lines].empty() &&
+      lines[usage_lines].rfind("sbweigh: ", 0) != 0) {
+    return;
+  }
+  fail("a failed run did not end with one report", err);
+}
+
+// Runs `status`'s report through the Tool and checks it; clears the stream.
+inline void report_and_check(Tool& tool, const Status& status, OutStream& err) {
+  if (status.is_ok()) {
+    if (!err.str().empty()) fail("an operation that succeeded wrote to the error stream", err.str());
+    return;
+  }
+  tool.report(status);
+  check_report(status, err.str());
+  err.clear_buffer();
+}
+
+}  // namespace fuzz
