@@ -70,32 +70,36 @@ Status Tool::run_find_super_block_ancestors(int32_t module_id, int32_t function_
   return Status::ok();
 }
 
+namespace {
+// The pair queries: test the ids in order, find the module, print the weight.
+template <class Query>
+Status print_pair_weight(const Tool& tool, OutStream& out, const int32_t (&ids)[4], const char* const (&names)[4],
+                         Query query) {
+  for (int i = 0; i < 4; ++i) RETURN_IF_ERROR(test_not_negative(ids[i], names[i]));
+  Module* pModule = nullptr;
+  RETURN_IF_ERROR(tool.module_or_error(ids[0], pModule));
+  int32_t weight = 0;
+  RETURN_IF_ERROR(query(*pModule, weight));
+  out << weight;
+  write_line_end(out);
+  return Status::ok();
+}
+}  // namespace
+
 Status Tool::run_find_block_pair_weight(int32_t module_id, int32_t function_id, int32_t block1_id,
                                         int32_t block2_id) {
-  RETURN_IF_ERROR(test_not_negative(module_id, "module id"));
-  RETURN_IF_ERROR(test_not_negative(function_id, "function id"));
-  RETURN_IF_ERROR(test_not_negative(block1_id, "first block id"));
-  RETURN_IF_ERROR(test_not_negative(block2_id, "second block id"));
-  Module* pModule = nullptr;
-  RETURN_IF_ERROR(module_or_error(module_id, pModule));
-  int32_t weight = 0;
-  RETURN_IF_ERROR(pModule->find_block_pair_weight(function_id, block1_id, block2_id, weight));
-  out_ << weight;
-  write_line_end(out_);
-  return Status::ok();
+  return print_pair_weight(*this, out_, {module_id, function_id, block1_id, block2_id},
+                           {"module id", "function id", "first block id", "second block id"},
+                           [&](Module& module, int32_t& weight) {
+                             return module.find_block_pair_weight(function_id, block1_id, block2_id, weight);
+                           });
 }
 
 Status Tool::run_find_block_decision_pair_weight(int32_t module_id, int32_t function_id, int32_t block_id,
                                                  int32_t decision_id) {
-  RETURN_IF_ERROR(test_not_negative(module_id, "module id"));
-  RETURN_IF_ERROR(test_not_negative(function_id, "function id"));
-  RETURN_IF_ERROR(test_not_negative(block_id, "block id"));
-  RETURN_IF_ERROR(test_not_negative(decision_id, "decision id"));
-  Module* pModule = nullptr;
-  RETURN_IF_ERROR(module_or_error(module_id, pModule));
-  int32_t weight = 0;
-  RETURN_IF_ERROR(pModule->find_block_decision_pair_weight(function_id, block_id, decision_id, weight));
-  out_ << weight;
-  write_line_end(out_);
-  return Status::ok();
+  return print_pair_weight(*this, out_, {module_id, function_id, block_id, decision_id},
+                           {"module id", "function id", "block id", "decision id"},
+                           [&](Module& module, int32_t& weight) {
+                             return module.find_block_decision_pair_weight(function_id, block_id, decision_id, weight);
+                           });
 }

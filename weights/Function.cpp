@@ -261,35 +261,24 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
 
 // ---------------------------------------------------------------- coverage
 
-void Function::set_block_covered(int32_t block_id) {
+void Function::set_block_covered(int32_t block_id) { mark_block(block_id, 1); }
+void Function::set_block_uncovered(int32_t block_id) { mark_block(block_id, 0); }
+Status Function::set_decision_covered(int32_t decision_id) { return mark_decision(decision_id, 1); }
+Status Function::set_decision_uncovered(int32_t decision_id) { return mark_decision(decision_id, 0); }
+
+void Function::mark_block(int32_t block_id, int32_t covered) {
   Block* pBlock = find_or_create_block(block_id);
   WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
-  pBlock->covered = 1;
+  pBlock->covered = covered;
 }
 
-void Function::set_block_uncovered(int32_t block_id) {
-  Block* pBlock = find_or_create_block(block_id);
-  WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
-  pBlock->covered = 0;
-}
-
-Status Function::set_decision_covered(int32_t decision_id) {
+Status Function::mark_decision(int32_t decision_id, int32_t covered) {
   Decision* pDecision = find_decision(decision_id);
   if (pDecision == nullptr) {
     return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
                                " is not a decision of the function");
   }
-  pDecision->covered = 1;
-  return Status::ok();
-}
-
-Status Function::set_decision_uncovered(int32_t decision_id) {
-  Decision* pDecision = find_decision(decision_id);
-  if (pDecision == nullptr) {
-    return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
-                               " is not a decision of the function");
-  }
-  pDecision->covered = 0;
+  pDecision->covered = covered;
   return Status::ok();
 }
 

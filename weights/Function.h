@@ -120,6 +120,9 @@ class Function {
   void collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out);
   uint32_t next_ancestor_stamp();
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
+  // The coverage setters: a block is made when missing; a decision must exist.
+  void mark_block(int32_t block_id, int32_t covered);
+  Status mark_decision(int32_t decision_id, int32_t covered);
   Status super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const;
 
   Arena<Block> block_store_;        // owns the blocks (block_table lists them)

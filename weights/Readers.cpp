@@ -79,13 +79,10 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
       if (read != InputSource::NumberResult::Ok) {
         return number_problem(stream, read, function_context + "decision " + std::to_string(d) + " value");
       }
-      if (d < 0 || d > INT32_MAX || pFunction->find_decision(static_cast<int32_t>(d)) == nullptr) {
-        return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
-                                   " is not a decision of the function");
-      }
+      // d fits: the limit above keeps nb + nd far inside the 32-bit range.
       Status marked = value > 0 ? pFunction->set_decision_covered(static_cast<int32_t>(d))
                                 : pFunction->set_decision_uncovered(static_cast<int32_t>(d));
-      RETURN_IF_ERROR(marked);
+      if (!marked.is_ok()) return Status::input_error(stream.location() + ": coverage of " + marked.message());
     }
   }
   return Status::ok();

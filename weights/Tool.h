@@ -62,6 +62,9 @@ class Tool {
   // the Tool deletes them).
   const List<Module>& registered_modules() const { return modules_; }
   Module* find_module(int32_t module_id) const { return module_index_.find(module_id); }
+  // The module lookup every command that takes a module id makes; fails for
+  // an id that is not registered.
+  Status module_or_error(int32_t module_id, Module*& pModule) const;
 
   // Limit of blocks plus decisions per function (lowered by fuzzers).
   void set_attribute_limit(int64_t limit) { attribute_limit_ = limit; }
@@ -76,7 +79,6 @@ class Tool {
   enum class Input { Graph, Coverage };
   Status select_input_stream(Input which, int count, char** words, int& position, const char* option);
   Status read_module_id_argument(int count, char** words, int& position, const char* option);
-  Status module_or_error(int32_t module_id, Module*& pModule) const;
   void delete_modules();
 
   InputSource& standard_input_;
