@@ -200,6 +200,7 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
     }
   }
   if (nb <= 0) return reader.error("the function has no blocks");
+  num_graph_blocks_ = nb;
 
   // Build: blocks with their nodes, decisions with their nodes and edges,
   // plain edges, ignored marks.
@@ -431,12 +432,17 @@ void write_name_line(OutStream& os, const char* label, int32_t count, Names writ
 OutStream& Function::print_control_neighbours(const Attribute& attribute, OutStream& os) const {
   // The attribute's own handle, not a lookup by id: a block that only the
   // coverage data created has no node even when a decision shares its id.
+  // A neighbour's short name comes from its node's key: flow graph nodes are
+  // the blocks 0..nb-1 and the decisions after them, so the key tells the
+  // kind without a visit to the attribute (what keeps this dump fast on
+  // functions of millions of attributes).
   const GraphNode<Attribute>* pNode = attribute.flow_graph_node;
   auto write_set = [&](const char* label, const NodeSet<Attribute>* set) {
     write_name_line(os, label, set ? set->size() : -1, [&] {
       if (set == nullptr) return;
       for (ListNode<GraphNode<Attribute>>* p = set->head; p != nullptr; p = p->next) {
-        p->item->item->print_name(os) << ' ';
+        int32_t key = p->item->key;
+        os << (key < num_graph_blocks_ ? 'B' : 'D') << key << ' ';
       }
     });
   };

@@ -131,7 +131,8 @@ class Function {
                                              // until compute_super_blocks uses it
   DominatorWeights dominator_weights_;          // both trees, for the weights
   std::vector<int32_t> first_member_;           // by super block id: its first member's creation index
-  std::vector<uint32_t> ancestor_stamp_;  // by super block id: stamp of the latest ancestor walk
+  std::vector<uint32_t> ancestor_stamp_;
+  int32_t num_graph_blocks_ = 0;  // blocks the graph info declared (ids below are blocks, above decisions)  // by super block id: stamp of the latest ancestor walk
   uint32_t ancestor_walk_ = 0;
 };
 
