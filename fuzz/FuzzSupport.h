@@ -113,4 +113,68 @@ inline void report_and_check(Tool& tool, const Status& status, OutStream& err) {
   err.clear_buffer();
 }
 
+// The stored weights against their definition: after a weight dump, each
+// super block's weight (computed from the two dominator trees) must equal the
+// uncovered, not ignored members of the super block and its ancestors
+// (walked in the super block dominator graph), and the pair weight of any of
+// its members with itself. Checks at most `limit` super blocks in all.
+inline void check_weights(Tool& tool, int limit) {
+  tool.run_dump_super_blocks_weights();
+  for (ListNode<Module>* pm = tool.registered_modules().head; pm != nullptr; pm = pm->next) {
+    for (ListNode<Function>* pf = pm->item->functions.head; pf != nullptr; pf = pf->next) {
+      Function* pFunction = pf->item;
+      for (SuperBlock* pSuperBlock : pFunction->super_block_table.items_in_order()) {
+        if (limit-- <= 0) return;
+        List<SuperBlock> ancestors;
+        Status status = pFunction->find_super_block_ancestors(pSuperBlock->id, ancestors);
+        if (!status.is_ok()) fail("a super block of the table has no ancestors", status.message());
+        int32_t walked = pFunction->count_uncovered(ancestors);
+        if (walked != pSuperBlock->weight) {
+          fail("a stored weight differs from its ancestors' uncovered members",
+               pFunction->where() + ", super block " + std::to_string(pSuperBlock->id) + ": stored " +
+                   std::to_string(pSuperBlock->weight) + ", walked " + std::to_string(walked));
+        }
+        if (pSuperBlock->items.head == nullptr) continue;
+        const Attribute* pMember = pSuperBlock->items.head->item;
+        int32_t pair = -1;
+        status = pFunction->find_pair_weight(pMember, pMember, pair);
+        if (!status.is_ok() || pair != walked) {
+          fail("a member's pair weight with itself differs from its super block's weight",
+               pFunction->where() + ", super block " + std::to_string(pSuperBlock->id) + ": " + status.message());
+        }
+      }
+    }
+  }
+}
+
+// Marks about half of the blocks and decisions of the first functions
+// covered, chosen by `seed`: the weights then differ from the plain counts.
+inline void mark_some_covered(Tool& tool, uint64_t seed) {
+  int functions = 0;
+  for (ListNode<Module>* pm = tool.registered_modules().head; pm != nullptr; pm = pm->next) {
+    for (ListNode<Function>* pf = pm->item->functions.head; pf != nullptr && functions < 8; pf = pf->next) {
+      ++functions;
+      Function* pFunction = pf->item;
+      uint64_t bits = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(functions);
+      int marked = 0;
+      for (Block* pBlock : pFunction->block_table.items_in_order()) {
+        if (++marked > 256) break;
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        if (bits >> 63) pFunction->set_block_covered(pBlock->id);
+      }
+      for (Decision* pDecision : pFunction->decision_table.items_in_order()) {
+        if (++marked > 512) break;
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        if (bits >> 63) (void)pFunction->set_decision_covered(pDecision->id);
+      }
+    }
+  }
+}
+
+inline uint64_t hash_bytes(const uint8_t* data, size_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
 }  // namespace fuzz

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!status.is_ok()) break;
   }
 
-  tool.run_dump_super_blocks_weights();
+  fuzz::check_weights(tool, 1000);
   fuzz::report_and_check(tool, tool.run_dump_module_super_blocks_weights(2), err);
   tool.run_dump_graph();
   out.clear_buffer();

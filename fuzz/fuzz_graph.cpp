@@ -88,6 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::report_and_check(
         tool, tool.run_find_block_decision_pair_weight(pFirst->id, 0, blocks - 1, blocks), err);
   }
+  // The weights against their definition, with nothing covered and with
+  // some of the attributes covered.
+  fuzz::check_weights(tool, 128);
+  fuzz::mark_some_covered(tool, fuzz::hash_bytes(data, size));
+  fuzz::check_weights(tool, 128);
+  out.clear_buffer();
   tool.run_reset_coverage();
   return 0;
 }
