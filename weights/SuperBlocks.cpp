@@ -22,6 +22,7 @@
 //   the order the backward walk reaches them, numbered by the node-table order
 //   of their roots (bucket, then creation).
 // Cost O(E log N) for the trees and O(N + E) for the rest, no recursion.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -50,6 +51,7 @@ std::vector<int32_t> post_order(const Adjacency& graph, const std::vector<int32_
   finished.reserve(n);
   std::vector<uint8_t> seen(n, 0);
   std::vector<std::pair<int32_t, int32_t>> stack;
+  stack.reserve(std::min<size_t>(n, 4096));
   for (int32_t start : starts) {
     if (seen[start]) continue;
     seen[start] = 1;
@@ -80,11 +82,33 @@ std::vector<int32_t> post_order(const Adjacency& graph, const std::vector<int32_
 std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
   const int32_t n = static_cast<int32_t>(next.begin.size()) - 1;
   const size_t size = static_cast<size_t>(n) + 1;
-  // Depth-first numbers 1..n; node_at[k] is the node numbered k.
-  std::vector<int32_t> number(static_cast<size_t>(n), 0), node_at(size, 0), parent(size, 0);
+  // All per-vertex arrays in one block (one heap call, not a dozen: this runs
+  // twice for every function of a module).
+  std::vector<int32_t> storage(12 * size + 1 + next.targets.size(), 0);
+  int32_t* cursor = storage.data();
+  auto take = [&cursor](size_t count) {
+    int32_t* block = cursor;
+    cursor += count;
+    return block;
+  };
+  int32_t* number = take(size);      // by node: depth-first number, 0 until reached
+  int32_t* node_at = take(size);     // by number: the node
+  int32_t* parent = take(size);      // by number: the parent's number in the search tree
+  int32_t* pred_begin = take(size + 1);
+  int32_t* fill = take(size);
+  int32_t* preds = take(next.targets.size());
+  int32_t* semi = take(size);
+  int32_t* label = take(size);
+  int32_t* ancestor = take(size);
+  int32_t* dom = take(size);
+  int32_t* bucket_head = take(size);
+  int32_t* bucket_next = take(size);
+
+  // Depth-first numbers 1..n.
   {
     int32_t count = 0;
     std::vector<std::pair<int32_t, int32_t>> stack;  // (node, next neighbour position)
+    stack.reserve(std::min<size_t>(static_cast<size_t>(n), 4096));
     number[root] = ++count;
     node_at[count] = root;
     stack.emplace_back(root, next.first(root));
@@ -104,22 +128,16 @@ std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
     WEIGHTS_ASSERT(count == n);
   }
   // Predecessors by depth-first number.
-  std::vector<int32_t> pred_begin(size + 1, 0), preds(next.targets.size());
   for (int32_t c = 0; c < n; ++c) {
     for (int32_t i = next.first(c); i < next.last(c); ++i) ++pred_begin[number[next.targets[i]] + 1];
   }
   for (size_t k = 1; k <= size; ++k) pred_begin[k] += pred_begin[k - 1];
-  {
-    std::vector<int32_t> fill(pred_begin.begin(), pred_begin.end() - 1);
-    for (int32_t k = 1; k <= n; ++k) {
-      int32_t c = node_at[k];
-      for (int32_t i = next.first(c); i < next.last(c); ++i) preds[fill[number[next.targets[i]]]++] = k;
-    }
+  std::copy(pred_begin, pred_begin + size, fill);
+  for (int32_t k = 1; k <= n; ++k) {
+    int32_t c = node_at[k];
+    for (int32_t i = next.first(c); i < next.last(c); ++i) preds[fill[number[next.targets[i]]]++] = k;
   }
-  number = std::vector<int32_t>();
 
-  std::vector<int32_t> semi(size), label(size), ancestor(size, 0), dom(size, 0);
-  std::vector<int32_t> bucket_head(size, 0), bucket_next(size, 0);
   for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
   std::vector<int32_t> chain;
   auto eval = [&](int32_t v) {
@@ -188,6 +206,7 @@ void tree_pre_order(const Adjacency& children, int32_t root, std::vector<int32_t
   order.reserve(n);
   end.assign(n, 0);
   std::vector<std::pair<int32_t, int32_t>> stack;  // (index in order, next child slot)
+  stack.reserve(std::min<size_t>(n, 4096));
   order.push_back(root);
   stack.emplace_back(0, children.first(root));
   while (!stack.empty()) {

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_TOP_PAD, 16 << 20);
+  // Without fast bins, the many small temporaries of the functions of a large
+  // module are not swept together again at every larger request.
+  mallopt(M_MXFAST, 0);
 #endif
   InputSource standard_input(STDIN_FILENO, "standard input", false);
   OutStream standard_error(STDERR_FILENO);
