@@ -117,12 +117,16 @@ inline void report_and_check(Tool& tool, const Status& status, OutStream& err) {
 // super block's weight (computed from the two dominator trees) must equal the
 // uncovered, not ignored members of the super block and its ancestors
 // (walked in the super block dominator graph), and the pair weight of any of
-// its members with itself. Checks at most `limit` super blocks in all.
+// its members with itself. Checks at most `limit` super blocks in all, in
+// functions of up to 2000 blocks and decisions.
 inline void check_weights(Tool& tool, int limit) {
   tool.run_dump_super_blocks_weights();
   for (ListNode<Module>* pm = tool.registered_modules().head; pm != nullptr; pm = pm->next) {
     for (ListNode<Function>* pf = pm->item->functions.head; pf != nullptr; pf = pf->next) {
       Function* pFunction = pf->item;
+      // Each check walks ancestors' members: large functions would make the
+      // harness slow without reaching other code.
+      if (pFunction->block_table.size() + pFunction->decision_table.size() > 2000) continue;
       for (SuperBlock* pSuperBlock : pFunction->super_block_table.items_in_order()) {
         if (limit-- <= 0) return;
         List<SuperBlock> ancestors;
