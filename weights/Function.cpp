@@ -250,11 +250,13 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
   // The flow graph test over arrays; they are kept for compute_super_blocks.
   FlowArrays arrays = FlowArrays::capture(flow_graph);
   if (!arrays.verifies()) {
-    if (!flow_graph.connect_entry_exit(NumSuperBlockBuckets, hash_super_block, NumDominatorGraphNodeBuckets,
-                                       hash_dominator_graph_node)) {
+    // The repair of FlowGraph::connect_entry_exit, over the arrays.
+    bool applied = connect_entry_exit_over_arrays(flow_graph, arrays, NumSuperBlockBuckets, hash_super_block,
+                                                  NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
+    if (applied) arrays = FlowArrays::capture(flow_graph);
+    if (!applied || !arrays.verifies()) {
       return reader.error("the flow graph cannot be brought to a single entry and a single exit");
     }
-    arrays = FlowArrays::capture(flow_graph);
   }
   flow_arrays_ = std::make_unique<FlowArrays>(std::move(arrays));
   return Status::ok();

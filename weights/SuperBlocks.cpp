@@ -32,47 +32,6 @@
 
 namespace {
 
-// Builds neighbour lists from per-node counts and a filler, in node order.
-template <class Count, class Fill>
-Adjacency make_adjacency(int32_t n, Count count, Fill fill) {
-  Adjacency a;
-  a.begin.assign(static_cast<size_t>(n) + 1, 0);
-  for (int32_t v = 0; v < n; ++v) a.begin[v + 1] = a.begin[v] + count(v);
-  a.targets.resize(static_cast<size_t>(a.begin[n]));
-  for (int32_t v = 0; v < n; ++v) fill(v, a.targets.data() + a.begin[v]);
-  return a;
-}
-
-// Depth-first post-order over `graph`, walks started from every unvisited
-// node in the order `starts` lists them, neighbours in list order.
-std::vector<int32_t> post_order(const Adjacency& graph, const std::vector<int32_t>& starts) {
-  const size_t n = starts.size();
-  std::vector<int32_t> finished;
-  finished.reserve(n);
-  std::vector<uint8_t> seen(n, 0);
-  std::vector<std::pair<int32_t, int32_t>> stack;
-  stack.reserve(std::min<size_t>(n, 4096));
-  for (int32_t start : starts) {
-    if (seen[start]) continue;
-    seen[start] = 1;
-    stack.emplace_back(start, graph.first(start));
-    while (!stack.empty()) {
-      auto& [v, next] = stack.back();
-      if (next < graph.last(v)) {
-        int32_t w = graph.targets[next++];
-        if (!seen[w]) {
-          seen[w] = 1;
-          stack.emplace_back(w, graph.first(w));
-        }
-        continue;
-      }
-      finished.push_back(v);
-      stack.pop_back();
-    }
-  }
-  return finished;
-}
-
 // Immediate dominators (as nodes, -1 at the root) of the graph whose node c
 // has the neighbours `next`, all reachable from `root`. Lengauer and Tarjan
 // with path compression (the simple LINK), every array indexed by depth-first
@@ -280,73 +239,38 @@ void Function::compute_super_blocks() {
         }
       });
 
-  // Its strongly connected parts: backward walks in reverse post-order.
-  std::vector<int32_t> part(static_cast<size_t>(n), -1);
-  std::vector<int32_t> members;        // all parts' members, part after part
-  std::vector<int32_t> part_begin{0};  // part t: members[part_begin[t], part_begin[t+1])
-  {
-    std::vector<int32_t> finished = post_order(dominance, table_order);
-    std::vector<std::pair<int32_t, int32_t>> stack;  // (node, next predecessor slot: 0, 1, 2)
-    members.reserve(static_cast<size_t>(n));
-    auto predecessor = [&](int32_t c, int32_t slot) -> int32_t {
-      int32_t a = pre_parent[c], b = post_parent[c];
-      if (a < 0 || (b >= 0 && flow.rank[b] < flow.rank[a])) std::swap(a, b);
-      if (a == b) b = -1;
-      return slot == 0 ? a : b;
-    };
-    for (auto r = finished.rbegin(); r != finished.rend(); ++r) {
-      if (part[*r] >= 0) continue;
-      int32_t t = static_cast<int32_t>(part_begin.size()) - 1;
-      part[*r] = t;
-      members.push_back(*r);
-      stack.emplace_back(*r, 0);
-      while (!stack.empty()) {
-        auto& [c, slot] = stack.back();
-        if (slot == 2) {
-          stack.pop_back();
-          continue;
-        }
-        int32_t q = predecessor(c, slot++);
-        if (q >= 0 && part[q] < 0) {
-          part[q] = t;
-          members.push_back(q);
-          stack.emplace_back(q, 0);
-        }
-      }
-      part_begin.push_back(static_cast<int32_t>(members.size()));
-    }
-  }
+  // Its strongly connected parts, numbered as the super blocks are: each
+  // node's predecessors are its immediate dominator and post-dominator, the
+  // one earlier in node-table order first, once when they are the same.
+  Adjacency dominance_predecessors = make_adjacency(
+      n, [&](int32_t c) { return (pre_parent[c] >= 0) + (post_parent[c] >= 0 && post_parent[c] != pre_parent[c]); },
+      [&](int32_t c, int32_t* out) {
+        int32_t a = pre_parent[c], b = post_parent[c];
+        if (a < 0 || (b >= 0 && flow.rank[b] < flow.rank[a])) std::swap(a, b);
+        if (a >= 0) *out++ = a;
+        if (b >= 0 && b != a) *out++ = b;
+      });
+  Parts parts = find_parts(dominance, dominance_predecessors, table_order, flow.bucket, flow_graph.num_node_buckets);
+  dominance_predecessors = Adjacency();
+  const int32_t num_parts = parts.count();
+  const std::vector<int32_t>& part = parts.part;
 
-  // Super blocks, numbered in the node-table order of their roots: by the
-  // root's bucket, parts of one bucket in the order they were grown.
-  const int32_t num_parts = static_cast<int32_t>(part_begin.size()) - 1;
-  std::vector<int32_t> part_of_id(static_cast<size_t>(num_parts));
-  {
-    std::vector<int32_t> bucket_start(static_cast<size_t>(flow_graph.num_node_buckets) + 1, 0);
-    auto bucket_of_part = [&](int32_t t) { return flow.bucket[members[part_begin[t]]]; };
-    for (int32_t t = 0; t < num_parts; ++t) ++bucket_start[bucket_of_part(t) + 1];
-    for (int32_t b = 0; b < flow_graph.num_node_buckets; ++b) bucket_start[b + 1] += bucket_start[b];
-    for (int32_t t = 0; t < num_parts; ++t) part_of_id[bucket_start[bucket_of_part(t)]++] = t;
-  }
-  // The members' attributes in member order, gathered in one pass.
-  std::vector<Attribute*> member_items(members.size());
-  for (size_t i = 0; i < members.size(); ++i) member_items[i] = flow.items[members[i]];
+  // Super blocks: part k is super block k, its members in part order.
   std::vector<SuperBlock*> super_block_of_part(static_cast<size_t>(num_parts));
   first_member_.assign(static_cast<size_t>(num_parts), 0);
   super_block_table.clear();
   super_block_table.reserve(0, static_cast<size_t>(num_parts));
   for (int32_t super_block_id = 0; super_block_id < num_parts; ++super_block_id) {
-    int32_t t = part_of_id[super_block_id];
     SuperBlock* pSuperBlock = new SuperBlock(super_block_id);
     WEIGHTS_CHECK(pSuperBlock != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
-    for (int32_t i = part_begin[t]; i < part_begin[t + 1]; ++i) pSuperBlock->items.append(member_items[i]);
-    first_member_[super_block_id] = members[part_begin[t]];
-    super_block_of_part[t] = pSuperBlock;
+    for (int32_t i = parts.begin[super_block_id]; i < parts.begin[super_block_id + 1]; ++i) {
+      pSuperBlock->items.append(flow.items[parts.members[i]]);
+    }
+    first_member_[super_block_id] = parts.first_member(super_block_id);
+    super_block_of_part[super_block_id] = pSuperBlock;
     super_block_table.insert(pSuperBlock);
   }
-  part_of_id = std::vector<int32_t>();
-  members = std::vector<int32_t>();
-  member_items = std::vector<Attribute*>();
+  parts.members = std::vector<int32_t>();
   for (int32_t c = 0; c < n; ++c) flow.items[c]->set_partition_handle(super_block_of_part[part[c]]);
 
   // The super block dominator graph: the condensed block dominator graph,
@@ -381,7 +305,7 @@ void Function::compute_super_blocks() {
       }
     }
     dominance = Adjacency();
-    part = std::vector<int32_t>();
+    parts.part = std::vector<int32_t>();
     // Groups the edges by the owner of the set (stable: scan order kept inside
     // a group), owners in their nodes' memory order, and appends each other
     // end once.

@@ -71,7 +71,10 @@ class KeyIndex {
       }
       to_hashed();
     }
-    if (2 * (used_ + 1) > table_.size()) rehash(2 * (count_ + 1));
+    if (2 * (used_ + 1) > table_.size()) {
+      rehash(2 * (count_ + 1));
+      if (!hashed_) return insert(key, pItem);
+    }
     size_t first_free = SIZE_MAX;
     size_t i = slot_of(key);
     for (;; i = (i + 1) & mask_) {
@@ -127,6 +130,7 @@ class KeyIndex {
 
   void clear() {
     base_ = 0;
+    shift_ = 60;
     dense_.clear();
     dense_.shrink_to_fit();
     table_.clear();
@@ -145,9 +149,10 @@ class KeyIndex {
   };
   static Type* tombstone() { return reinterpret_cast<Type*>(uintptr_t{1}); }
 
+  // Fibonacci hashing: the top bits of the key times 2^64 / golden ratio.
   size_t slot_of(int32_t key) const {
-    uint64_t h = static_cast<uint32_t>(key) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> 32) & mask_;
+    uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> shift_);
   }
 
   void to_hashed() {
@@ -162,23 +167,51 @@ class KeyIndex {
   }
 
   void rehash(size_t at_least) {
+    // Keys that have become a compact range go back to the plain array.
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    size_t live = 0;
+    for (const Entry& e : table_) {
+      if (e.item == nullptr || e.item == tombstone()) continue;
+      lowest = std::min<int64_t>(lowest, e.key);
+      highest = std::max<int64_t>(highest, e.key);
+      ++live;
+    }
+    if (live > 0 && highest - lowest < 2 * static_cast<int64_t>(live) + 64) {
+      std::vector<Entry> old;
+      old.swap(table_);
+      hashed_ = false;
+      count_ = used_ = 0;
+      base_ = lowest;
+      dense_.assign(static_cast<size_t>(highest - lowest) + 1, nullptr);
+      for (const Entry& e : old) {
+        if (e.item != nullptr && e.item != tombstone()) insert(e.key, e.item);
+      }
+      return;
+    }
     size_t capacity = 16;
-    while (capacity < 2 * at_least) capacity *= 2;
+    int bits = 4;
+    while (capacity < 2 * at_least) {
+      capacity *= 2;
+      ++bits;
+    }
     std::vector<Entry> old;
     old.swap(table_);
     table_.assign(capacity, Entry{0, nullptr});
     mask_ = capacity - 1;
+    shift_ = 64 - bits;
     count_ = used_ = 0;
     for (const Entry& e : old) {
       if (e.item != nullptr && e.item != tombstone()) insert(e.key, e.item);
     }
   }
 
+
   bool hashed_ = false;
   int64_t base_ = 0;          // array mode: the key of dense_[0]
   std::vector<Type*> dense_;  // array mode: item of key k at [k - base_]
   std::vector<Entry> table_;  // hashed mode: open addressing, linear probing
   size_t mask_ = 0;
+  int shift_ = 60;     // 64 - log2(table size)
   size_t count_ = 0;  // keys stored
   size_t used_ = 0;   // hashed mode: slots not empty (live + tombstones)
 };
