@@ -95,7 +95,7 @@ int Tool::run(int argc, char** argv) {
     exit_status = 1;
   }
   // The end of the program: every module goes, output is flushed.
-  delete_modules();
+  if (free_modules_at_end_) delete_modules();
   out_.flush();
   return exit_status;
 }

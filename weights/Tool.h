@@ -31,6 +31,10 @@ class Tool {
   // The whole program over the argument vector (argv[0] is the program name).
   // Returns the exit status: 0 on a normal end, 1 after an error.
   int run(int argc, char** argv);
+  // Makes run() end without freeing the modules (the process is about to end
+  // and the system takes the memory back at once; freeing a large module
+  // object by object costs a tenth of the run).
+  void leave_modules_at_end() { free_modules_at_end_ = false; }
 
   // The pieces run() is made of.
   Status parse_arguments(int count, char** words, int first);
@@ -120,6 +124,7 @@ class Tool {
   InputSource* coverage_stream_;
 
   List<Module> modules_;
+  bool free_modules_at_end_ = true;
   KeyIndex<Module> module_index_;  // first registered module of each id
   int64_t attribute_limit_ = kMaxAttributesPerFunction;
   FileOpener file_opener_;  // empty: InputSource::open_file

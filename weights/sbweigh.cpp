@@ -40,11 +40,19 @@ int main(int argc, char** argv) {
 #endif
   InputSource standard_input(STDIN_FILENO, "standard input", false);
   OutStream standard_error(STDERR_FILENO);
+  // The tool and its modules live until the process ends; only the sanitizer
+  // build frees them, so that its leak check sees everything freed.
+#if defined(__SANITIZE_ADDRESS__)
   int status = 0;
   {
     Tool tool(standard_input, standard_output(), standard_error);
     status = tool.run(argc, argv);
   }
+#else
+  Tool* tool = new Tool(standard_input, standard_output(), standard_error);
+  tool->leave_modules_at_end();
+  int status = tool->run(argc, argv);
+#endif
   standard_output().flush();
   return status;
 }
