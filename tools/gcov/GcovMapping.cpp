@@ -56,44 +56,40 @@ void mark_reachable(const Adjacency &adj, uint32_t from, std::vector<char> &mark
 // cannot reach the exit gets one edge.
 void connect_entry_exit(FunctionGraph &g) {
   uint32_t n = static_cast<uint32_t>(g.num_blocks);
-  std::vector<std::pair<uint32_t, uint32_t>> arcs;  // (source, target) of every decision and edge
-  auto collect = [&](bool reversed) {
-    arcs.clear();
-    for (const GraphDecision &d : g.decisions) arcs.emplace_back(d.source, d.target);
-    for (const auto &e : g.edges) arcs.emplace_back(e.first, e.second);
-    if (reversed)
-      for (auto &a : arcs) std::swap(a.first, a.second);
-  };
+  std::vector<std::pair<uint32_t, uint32_t>> arcs;
   std::vector<uint32_t> stack;
   size_t before = g.edges.size();
 
-  Adjacency pred;
-  collect(true);
-  pred.build(n, arcs);
-  std::vector<char> has_succ(n, 0);
-  for (const auto &a : arcs) has_succ[a.second] = 1;
-  std::vector<char> reaches_exit(n, 0);
-  mark_reachable(pred, ExitBlock, reaches_exit, stack);
-  for (int pass = 0; pass < 2; ++pass)
-    for (uint32_t b = 0; b < n; ++b) {
-      if (reaches_exit[b] || (pass == 0 && has_succ[b])) continue;
-      g.edges.emplace_back(b, ExitBlock);
-      mark_reachable(pred, b, reaches_exit, stack);
-    }
-
-  Adjacency succ;
-  collect(false);
-  succ.build(n, arcs);
-  std::vector<char> has_pred(n, 0);
-  for (const auto &a : arcs) has_pred[a.second] = 1;
-  std::vector<char> reached(n, 0);
-  mark_reachable(succ, EntryBlock, reached, stack);
-  for (int pass = 0; pass < 2; ++pass)
-    for (uint32_t b = 0; b < n; ++b) {
-      if (reached[b] || (pass == 0 && has_pred[b])) continue;
-      g.edges.emplace_back(EntryBlock, b);
-      mark_reachable(succ, b, reached, stack);
-    }
+  // One direction: toward the exit walks the arcs backwards from the exit and
+  // joins blocks to it; from the entry walks them forwards and joins the
+  // entry to blocks. Each direction reads the edges as they are by then.
+  auto join = [&](bool toward_exit) {
+    // (from, to) along the walk: (target, source) toward the exit.
+    arcs.clear();
+    for (const GraphDecision &d : g.decisions) arcs.emplace_back(d.source, d.target);
+    for (const auto &e : g.edges) arcs.emplace_back(e.first, e.second);
+    if (toward_exit)
+      for (auto &a : arcs) std::swap(a.first, a.second);
+    Adjacency walk;
+    walk.build(n, arcs);
+    // Toward the exit: the blocks with a successor; from the entry: with a predecessor.
+    std::vector<char> has_neighbour(n, 0);
+    for (const auto &a : arcs) has_neighbour[a.second] = 1;
+    const uint32_t end = toward_exit ? ExitBlock : EntryBlock;
+    std::vector<char> marked(n, 0);
+    mark_reachable(walk, end, marked, stack);
+    for (int pass = 0; pass < 2; ++pass)
+      for (uint32_t b = 0; b < n; ++b) {
+        if (marked[b] || (pass == 0 && has_neighbour[b])) continue;
+        if (toward_exit)
+          g.edges.emplace_back(b, ExitBlock);
+        else
+          g.edges.emplace_back(EntryBlock, b);
+        mark_reachable(walk, b, marked, stack);
+      }
+  };
+  join(true);
+  join(false);
   g.num_added_edges = g.edges.size() - before;
 }
 
