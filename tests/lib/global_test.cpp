@@ -26,6 +26,27 @@ TEST(Global, BoolPrintsTrueOnlyForOne) {
   }
 }
 
+TEST(Global, PrintableEscapesWhatCouldActOnATerminal) {
+  const struct {
+    std::string text;
+    const char* shown;
+  } cases[] = {
+      {"main", "main"},
+      {"a b", "a b"},
+      {"two\nlines", "two\\nlines"},
+      {"cr\r tab\t", "cr\\r tab\\t"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},        // UTF-8 text stays
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},       // U+009B, a terminal's CSI
+      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},     // U+00A0 is text
+      {"cut\xc2", "cut\xc2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 TEST(Global, WriteLineEndWritesOneNewline) {
   OutStream os;
   os << "a";

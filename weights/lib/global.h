@@ -62,6 +62,14 @@ OutStream& standard_output();
 // Writes `text` and a newline to standard error after flushing standard output.
 void write_error_line(std::string_view text);
 
+// `text` made safe to show in a one-line message: a backslash becomes "\\",
+// newline, carriage return and tab become "\n", "\r", "\t", every other
+// control byte (below 0x20, DEL, and the UTF-8 forms of U+0080..U+009F) becomes
+// "\xHH" per byte. Other bytes, UTF-8 text included, stay as they are. Every
+// name or path that comes from a file or a command line goes through it before
+// it reaches a message. O(length).
+std::string printable(std::string_view text);
+
 // Truth values of the covered and ignored marks: stored as a plain integer;
 // only 1 prints as "true".
 enum Bool : int32_t { False = 0, True = 1 };
