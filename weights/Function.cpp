@@ -67,199 +67,62 @@ std::string Function::where() const {
   return "module " + std::to_string(module->id) + ", function " + std::to_string(id);
 }
 
-namespace {
-// What a value of a function record is, for messages: "<record> <index>
-// <field>" (record may be null, then just the field). Only formatted when
-// something is wrong.
-struct Field {
-  const char* record;
-  int64_t index;
-  const char* field;
-
-  std::string text() const {
-    if (record == nullptr) return field;
-    return std::string(record) + " " + std::to_string(index) + " " + field;
-  }
-};
-
-// Reads the values of one function record, turning every problem into a
-// message that says where it happened.
-class RecordReader {
- public:
-  RecordReader(InputSource& in, const Function& function) : in_(in), function_(function) {}
-
-  Status integer(int32_t& value, const Field& what) {
-    InputSource::NumberResult result = in_.next_integer(value);
-    if (result == InputSource::NumberResult::Ok) return Status::ok();
-    return error(what.text() + ": " + describe_number_problem(result, in_));
-  }
-  Status positions(int32_t values[4], const char* record, int64_t index) {
-    static const char* const kNames[4] = {"start line", "start column", "end line", "end column"};
-    for (int i = 0; i < 4; ++i) RETURN_IF_ERROR(integer(values[i], Field{record, index, kNames[i]}));
-    return Status::ok();
-  }
-  Status word(std::string_view& value, const Field& what) {
-    if (in_.next_token(value)) return Status::ok();
-    return error(what.text() + ": the input ends early");
-  }
-  Status error(const std::string& message) const {
-    return Status::input_error(in_.location() + ": " + function_.where() + ": " + message);
-  }
-
- private:
-  InputSource& in_;
-  const Function& function_;
-};
-
-std::string not_a_block(const char* record, int64_t index, const char* end, int32_t block_id) {
-  return std::string(record) + " " + std::to_string(index) + ": " + end + " block " + std::to_string(block_id) +
-         " is not a block of the function";
-}
-}  // namespace
-
 Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_attributes) {
-  // The whole record is read and checked first, and only then built: a
-  // count announces records that may never come, and nothing is allocated
-  // for them before the data is there (blocks read without positions have no
-  // data of their own, so they are made last).
-  RecordReader reader(in, *this);
-  int32_t position[4];
-  if (with_positions) {
-    std::string_view word;
-    RETURN_IF_ERROR(reader.word(word, Field{nullptr, 0, "function name"}));
-    name = copy_string(std::string(word).c_str());
-    RETURN_IF_ERROR(reader.positions(position, "function position", id));
-    set_position(position[0], position[1], position[2], position[3]);
-  }
-  int32_t nb = 0, nd = 0, ne = 0;
-  RETURN_IF_ERROR(reader.integer(nb, Field{nullptr, 0, "block count"}));
-  RETURN_IF_ERROR(reader.integer(nd, Field{nullptr, 0, "decision count"}));
-  RETURN_IF_ERROR(reader.integer(ne, Field{nullptr, 0, "edge count"}));
-  if (nb < 0 && nd > 0) {
-    return reader.error("a negative block count (" + std::to_string(nb) + ") together with " + std::to_string(nd) +
-                        " decisions");
-  }
-  int64_t attributes = int64_t{nb > 0 ? nb : 0} + int64_t{nd > 0 ? nd : 0};
-  if (attributes > max_attributes) {
-    return reader.error(std::to_string(attributes) + " blocks and decisions exceed the limit of " +
-                        std::to_string(max_attributes) + " per function");
-  }
-  // The blocks of this record are 0..nb-1; every block id must name one.
-  auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
+  FunctionRecord record;
+  RETURN_IF_ERROR(read_function_record(in, with_positions, max_attributes, module->id, id, record));
+  Status built = FunctionAnalysis::build(record, analysis_);
+  if (!built.is_ok()) return Status::input_error(in.location() + ": " + where() + ": " + built.message());
+  build_from(record);
+  return Status::ok();
+}
 
-  struct Positions {
-    int32_t value[4];
-  };
-  std::vector<Positions> block_positions;
-  if (with_positions) {
-    for (int32_t block_id = 0; block_id < nb; ++block_id) {
-      Positions& p = block_positions.emplace_back();
-      RETURN_IF_ERROR(reader.positions(p.value, "block", block_id));
-    }
-  }
-
-  struct DecisionRecord {
-    int32_t source, target, ignore;
-    Positions positions;
-  };
-  std::vector<DecisionRecord> decisions;
-  std::vector<std::string> labels;
-  for (int32_t i = 0; i < nd; ++i) {
-    const int32_t decision_id = nb + i;
-    DecisionRecord& d = decisions.emplace_back();
-    RETURN_IF_ERROR(reader.integer(d.source, Field{"decision", decision_id, "source block"}));
-    RETURN_IF_ERROR(reader.integer(d.target, Field{"decision", decision_id, "target block"}));
-    RETURN_IF_ERROR(reader.integer(d.ignore, Field{"decision", decision_id, "ignored flag"}));
-    if (!is_block(d.source)) return reader.error(not_a_block("decision", decision_id, "source", d.source));
-    if (!is_block(d.target)) return reader.error(not_a_block("decision", decision_id, "target", d.target));
-    if (with_positions) {
-      RETURN_IF_ERROR(reader.positions(d.positions.value, "decision", decision_id));
-      std::string_view label;
-      RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
-      labels.emplace_back(label);
-    }
-  }
-
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  for (int32_t i = 0; i < ne; ++i) {
-    auto& [source, target] = edges.emplace_back();
-    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
-    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
-    if (!is_block(source)) return reader.error(not_a_block("edge", i, "source", source));
-    if (!is_block(target)) return reader.error(not_a_block("edge", i, "target", target));
-  }
-
-  int32_t ni = 0;
-  RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
-  std::vector<int32_t> ignored_blocks;
-  for (int32_t i = 0; i < ni; ++i) {
-    int32_t& block_id = ignored_blocks.emplace_back();
-    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
-    if (!is_block(block_id)) {
-      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
-    }
-  }
-  if (nb <= 0) return reader.error("the function has no blocks");
+void Function::build_from(const FunctionRecord& record) {
+  const int32_t nb = record.num_blocks;
+  const int32_t n = record.num_attributes();
   num_graph_blocks_ = nb;
-
-  // Build: blocks with their nodes, decisions with their nodes and edges,
-  // plain edges, ignored marks.
-  const size_t num_blocks = static_cast<size_t>(nb);
-  block_store_.reserve(num_blocks);
-  block_table.reserve(0, num_blocks);
-  decision_store_.reserve(decisions.size());
-  decision_table.reserve(nb, decisions.size());
-  flow_graph.reserve_nodes(0, num_blocks + decisions.size());
+  if (record.with_positions()) {
+    name = copy_string(record.name.c_str());
+    set_position(record.position.start_line, record.position.start_column, record.position.end_line,
+                 record.position.end_column);
+  }
+  // Blocks and decisions with their nodes, in id order: a node's creation
+  // index is its attribute id.
+  attributes_.resize(static_cast<size_t>(n));
+  block_store_.reserve(static_cast<size_t>(nb));
+  block_table.reserve(0, static_cast<size_t>(nb));
+  decision_store_.reserve(record.decisions.size());
+  decision_table.reserve(nb, record.decisions.size());
+  flow_graph.reserve_nodes(0, static_cast<size_t>(n));
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
-    pBlock->flow_graph_node = flow_graph.find_or_add_node(pBlock);
-    if (with_positions) {
-      const int32_t* p = block_positions[block_id].value;
-      pBlock->set_position(p[0], p[1], p[2], p[3]);
+    pBlock->flow_graph_node = flow_graph.add_node(pBlock);
+    if (record.with_positions()) {
+      const Position& p = record.block_positions[block_id];
+      pBlock->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
     }
+    attributes_[block_id] = pBlock;
   }
-  block_positions = std::vector<Positions>();
-  for (int32_t i = 0; i < nd; ++i) {
-    const DecisionRecord& d = decisions[i];
-    Block* pSourceBlock = find_block(d.source);
-    WEIGHTS_CHECK(pSourceBlock != nullptr, "pSourceBlock = find_block(source)");
-    Block* pTargetBlock = find_block(d.target);
-    WEIGHTS_CHECK(pTargetBlock != nullptr, "pTargetBlock = find_block(target)");
-    int32_t decision_id = nb + i;
-    Decision* pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock);
+  for (int32_t i = 0; i < n - nb; ++i) {
+    const FunctionRecord::Decision& d = record.decisions[i];
+    Decision* pDecision = create_decision(nb + i, find_block(d.source), find_block(d.target));
     WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
-    pDecision->flow_graph_node = flow_graph.find_or_add_node(pDecision);
-    if (d.ignore != 0) pDecision->ignored = 1;
-    flow_graph.add_edge(pSourceBlock->flow_graph_node, pDecision->flow_graph_node);
-    flow_graph.add_edge(pDecision->flow_graph_node, pTargetBlock->flow_graph_node);
-    if (with_positions) {
-      const int32_t* p = d.positions.value;
-      pDecision->set_position(p[0], p[1], p[2], p[3]);
-      pDecision->label = copy_string(labels[i].c_str());
+    pDecision->flow_graph_node = flow_graph.add_node(pDecision);
+    if (d.ignored) pDecision->ignored = 1;
+    if (record.with_positions()) {
+      const Position& p = record.decision_positions[i];
+      pDecision->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
+      pDecision->label = copy_string(record.decision_labels[i].c_str());
     }
+    attributes_[nb + i] = pDecision;
   }
-  decisions = std::vector<DecisionRecord>();
-  labels = std::vector<std::string>();
-  for (auto [source, target] : edges) {
-    flow_graph.add_edge(find_block(source)->flow_graph_node, find_block(target)->flow_graph_node);
+  for (int32_t block_id : record.ignored_blocks) attributes_[block_id]->ignored = 1;
+  // The repaired flow graph's node sets, in the analysis's orders.
+  for (int32_t a = 0; a < n; ++a) {
+    GraphNode<Attribute>* pNode = attributes_[a]->flow_graph_node;
+    for (int32_t b : analysis_.flow_successors(a)) pNode->successors.append(attributes_[b]->flow_graph_node);
+    for (int32_t b : analysis_.flow_predecessors(a)) pNode->predecessors.append(attributes_[b]->flow_graph_node);
   }
-  edges = std::vector<std::pair<int32_t, int32_t>>();
-  for (int32_t block_id : ignored_blocks) find_block(block_id)->ignored = 1;
-
-  // The flow graph test over arrays; they are kept for compute_super_blocks.
-  FlowArrays arrays = FlowArrays::capture(flow_graph);
-  if (!arrays.verifies()) {
-    // The repair of FlowGraph::connect_entry_exit, over the arrays.
-    bool applied = connect_entry_exit_over_arrays(flow_graph, arrays, NumSuperBlockBuckets, hash_super_block,
-                                                  NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    if (applied) arrays = FlowArrays::capture(flow_graph);
-    if (!applied || !arrays.verifies()) {
-      return reader.error("the flow graph cannot be brought to a single entry and a single exit");
-    }
-  }
-  flow_arrays_ = std::make_unique<FlowArrays>(std::move(arrays));
-  return Status::ok();
 }
 
 // ---------------------------------------------------------------- coverage
@@ -318,44 +181,16 @@ int32_t Function::count_uncovered(const List<SuperBlock>& super_blocks) const {
   return count;
 }
 
-uint32_t Function::next_ancestor_stamp() {
-  if (++ancestor_walk_ == 0) {
-    std::fill(ancestor_stamp_.begin(), ancestor_stamp_.end(), 0);
-    ancestor_walk_ = 1;
-  }
-  return ancestor_walk_;
-}
-
-// Depth-first along predecessor edges, the start first, predecessors in set
-// order: the order of the ancestor lists.
-void Function::collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out) {
-  using Node = GraphNode<SuperBlock>;
-  if (ancestor_stamp_[static_cast<size_t>(start->id)] == stamp) return;
-  ancestor_stamp_[static_cast<size_t>(start->id)] = stamp;
-  out.push_back(start);
-  std::vector<ListNode<Node>*> stack{start->condensed_node->predecessors.head};
-  while (!stack.empty()) {
-    ListNode<Node>*& link = stack.back();
-    if (link == nullptr) {
-      stack.pop_back();
-      continue;
-    }
-    SuperBlock* pSuperBlock = link->item->item;
-    link = link->next;
-    uint32_t& seen = ancestor_stamp_[static_cast<size_t>(pSuperBlock->id)];
-    if (seen == stamp) continue;
-    seen = stamp;
-    out.push_back(pSuperBlock);
-    stack.push_back(pSuperBlock->condensed_node->predecessors.head);
-  }
+std::vector<uint8_t> Function::counted() const {
+  std::vector<uint8_t> marks(attributes_.size());
+  for (size_t a = 0; a < attributes_.size(); ++a) marks[a] = attributes_[a]->covered == 0 && attributes_[a]->ignored == 0;
+  return marks;
 }
 
 void Function::compute_super_block_weights() {
   std::vector<int32_t> weights;
-  dominator_weights_.compute(weights);
-  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
-    pSuperBlock->weight = weights[first_member_[pSuperBlock->id]];
-  }
+  analysis_.weights(counted(), weights);
+  for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) pSuperBlock->weight = weights[pSuperBlock->id];
 }
 
 Status Function::find_super_block_ancestors(int32_t super_block_id, List<SuperBlock>& ancestors) {
@@ -365,9 +200,9 @@ Status Function::find_super_block_ancestors(int32_t super_block_id, List<SuperBl
     return Status::input_error(where() + ": super block " + std::to_string(super_block_id) +
                                " is not a super block of the function");
   }
-  std::vector<SuperBlock*> found;
-  collect_ancestors(pSuperBlock, next_ancestor_stamp(), found);
-  for (SuperBlock* pAncestor : found) ancestors.append(pAncestor);
+  std::vector<int32_t> found;
+  analysis_.ancestors(super_block_id, found);
+  for (int32_t s : found) ancestors.append(super_block_table.find_key(s));
   return Status::ok();
 }
 
@@ -384,12 +219,7 @@ Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute*
   SuperBlock* pSecond = nullptr;
   RETURN_IF_ERROR(super_block_of(pAttribute1, pFirst));
   RETURN_IF_ERROR(super_block_of(pAttribute2, pSecond));
-  std::vector<SuperBlock*> ancestors;
-  uint32_t stamp = next_ancestor_stamp();
-  collect_ancestors(pFirst, stamp, ancestors);
-  collect_ancestors(pSecond, stamp, ancestors);
-  weight = 0;
-  for (SuperBlock* pAncestor : ancestors) weight += count_uncovered_members(*pAncestor);
+  weight = analysis_.pair_weight(pAttribute1->id, pAttribute2->id, counted());
   return Status::ok();
 }
 

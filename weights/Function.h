@@ -14,10 +14,10 @@
 #include "Block.h"
 #include "Decision.h"
 #include "weights/Attribute.h"
-#include "weights/DominatorWeights.h"
+#include "weights/FunctionAnalysis.h"
+#include "weights/FunctionRecord.h"
 #include "weights/Input.h"
 #include "weights/Status.h"
-#include "weights/FlowArrays.h"
 #include "weights/lib/Arena.h"
 #include "weights/lib/CondensedGraph.h"
 #include "weights/lib/FlowGraph.h"
@@ -115,11 +115,12 @@ class Function {
   Graph<SuperBlock>::NodeHashFunction hash_dominator_graph_node;
 
  private:
-  // Marks every super block from which `start` can be reached (itself
-  // included) with `stamp`, appending the newly marked ones to `out`.
-  void collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out);
-  uint32_t next_ancestor_stamp();
+  // Builds the blocks, decisions and the flow graph's node sets from the
+  // record and the analysis.
+  void build_from(const FunctionRecord& record);
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
+  // By attribute id: 1 when neither covered nor ignored.
+  std::vector<uint8_t> counted() const;
   // The coverage setters: a block is made when missing; a decision must exist.
   void mark_block(int32_t block_id, int32_t covered);
   Status mark_decision(int32_t decision_id, int32_t covered);
@@ -127,13 +128,9 @@ class Function {
 
   Arena<Block> block_store_;        // owns the blocks (block_table lists them)
   Arena<Decision> decision_store_;  // owns the decisions (decision_table lists them)
-  std::unique_ptr<FlowArrays> flow_arrays_;  // the verified flow graph as arrays, from read_graph
-                                             // until compute_super_blocks uses it
-  DominatorWeights dominator_weights_;          // both trees, for the weights
-  std::vector<int32_t> first_member_;           // by super block id: its first member's creation index
-  std::vector<uint32_t> ancestor_stamp_;
-  int32_t num_graph_blocks_ = 0;  // blocks the graph info declared (ids below are blocks, above decisions)  // by super block id: stamp of the latest ancestor walk
-  uint32_t ancestor_walk_ = 0;
+  FunctionAnalysis analysis_;       // the flow graph, trees and super blocks as arrays
+  std::vector<Attribute*> attributes_;  // by attribute id: the graph's blocks, then its decisions
+  int32_t num_graph_blocks_ = 0;  // blocks the graph info declared (ids below are blocks, above decisions)
 };
 
 inline OutStream& operator<<(OutStream& os, const Function& function) { return function.print(os); }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "weights/FlowArrays.h"
 #include "weights/Function.h"
 #include "weights/hash.h"
 #include "weights/Module.h"
 #include "weights/lib/IterHashTable.h"
+#include "weights/lib/kernels/FlowRepair.h"
 
 namespace {
 
@@ -153,14 +153,22 @@ TEST(FastRepair, MatchesTheLibrary) {
       if (rng() % 3 != 0) to = std::min(n - 1, from + 1 + static_cast<int>(rng() % 3));
       for (auto* graph : {&library, &arrays_graph}) graph->add_edge(blocks[from].get(), blocks[to].get());
     }
-    FlowArrays arrays = FlowArrays::capture(arrays_graph);
-    ASSERT_EQ(library.verify_flow_graph(), arrays.verifies());
-    if (arrays.verifies()) continue;
+    Adjacency successors, predecessors;
+    std::vector<int32_t> table_order, bucket;
+    arrays_graph.capture(successors, predecessors, table_order, bucket);
+    bool verifies = is_single_entry_exit(successors, predecessors, table_order);
+    ASSERT_EQ(library.verify_flow_graph(), verifies);
+    if (verifies) continue;
     bool library_ok = library.connect_entry_exit(NumSuperBlockBuckets, hash_super_block,
                                                  NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    bool applied = connect_entry_exit_over_arrays(arrays_graph, arrays, NumSuperBlockBuckets, hash_super_block,
-                                                  NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    bool arrays_ok = applied && FlowArrays::capture(arrays_graph).verifies();
+    std::vector<std::pair<int32_t, int32_t>> added;
+    bool applied = repair_edges(
+        successors, predecessors, table_order,
+        RepairTables{bucket, NumFlowGraphNodeBuckets, NumSuperBlockBuckets, NumDominatorGraphNodeBuckets}, added);
+    // Nodes were made in block order: a creation index is a block id.
+    for (auto [from, to] : added) arrays_graph.add_edge(blocks[from].get(), blocks[to].get());
+    arrays_graph.capture(successors, predecessors, table_order, bucket);
+    bool arrays_ok = applied && is_single_entry_exit(successors, predecessors, table_order);
     ASSERT_EQ(library_ok, arrays_ok) << "round " << round;
     if (applied) {
       ASSERT_EQ(adjacency_text(library), adjacency_text(arrays_graph)) << "round " << round;

@@ -18,6 +18,7 @@
 #include "weights/lib/IterHashTable.h"
 #include "weights/lib/List.h"
 #include "weights/lib/global.h"
+#include "weights/lib/kernels/Adjacency.h"
 
 template <class Type>
 class Forest;
@@ -105,6 +106,37 @@ class Graph {
   template <class Visit>
   void for_each_node_in_creation_order(Visit visit) const {
     node_arena_.for_each(visit);
+  }
+
+  // The graph as arrays for the kernels, nodes numbered by creation index:
+  // their successor and predecessor sets in set order, the node-table order
+  // (table_order[p] the p-th node) and each node's bucket. O(N + E).
+  void capture(Adjacency& successors, Adjacency& predecessors, std::vector<int32_t>& table_order,
+               std::vector<int32_t>& bucket) const {
+    const size_t n = static_cast<size_t>(num_nodes());
+    successors.begin.assign(n + 1, 0);
+    predecessors.begin.assign(n + 1, 0);
+    successors.targets.clear();
+    predecessors.targets.clear();
+    bucket.resize(n);
+    size_t c = 0;
+    for_each_node_in_creation_order([&](const Node* pNode) {
+      bucket[c] = node_hash(pNode);
+      for (ListNode<Node>* link = pNode->successors.head; link != nullptr; link = link->next) {
+        successors.targets.push_back(index_of_node(link->item));
+      }
+      for (ListNode<Node>* link = pNode->predecessors.head; link != nullptr; link = link->next) {
+        predecessors.targets.push_back(index_of_node(link->item));
+      }
+      successors.begin[c + 1] = static_cast<int32_t>(successors.targets.size());
+      predecessors.begin[c + 1] = static_cast<int32_t>(predecessors.targets.size());
+      ++c;
+    });
+    // Bucket by bucket, each in insertion order, which is creation order.
+    table_order = group_by_key(
+                      num_node_buckets, n, [&](size_t v) { return bucket[v]; },
+                      [](size_t v) { return static_cast<int32_t>(v); })
+                      .targets;
   }
 
   // Makes room for `n` more nodes whose keys are first..first+n-1.

@@ -1,0 +1,84 @@
+// FunctionAnalysis: the analysis of one function over compact arrays, built
+// from its validated record: the repaired flow graph, both dominator trees,
+// the super blocks and the super block dominator graph. Everything sbweigh
+// prints about a function is derived from it; the object model (Function's
+// tables and graphs) is built from it, never the other way round.
+//
+// Ids: attributes 0..num_attributes()-1 are the blocks, then the decisions
+// (the record's numbering); super blocks 0..num_super_blocks()-1 are the
+// tool's super block ids.
+// Orders (the tool's): flow lists in the order their edges were first added
+// (each decision's two edges in record order, the plain edges, then the
+// repair's edges); members in the order the partition walk reached them;
+// super block graph lists in the order the block dominator graph's edges
+// are met in table order, each neighbour once; ancestors in depth-first
+// pre-order along predecessor lists, the super block first.
+// Costs: build O(E log N); weights O(N log N); ancestors and pair_weight
+// O(answer), the super blocks they reach and their lists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "weights/FunctionRecord.h"
+#include "weights/Status.h"
+#include "weights/lib/kernels/Adjacency.h"
+#include "weights/lib/kernels/DepthFirst.h"
+#include "weights/lib/kernels/Weights.h"
+
+class FunctionAnalysis {
+ public:
+  // Repairs the flow graph, builds both trees, the super blocks and their
+  // graph. Fails with an input error (the message without a location) when
+  // the graph cannot be brought to a single entry and a single exit.
+  static Status build(const FunctionRecord& record, FunctionAnalysis& result);
+
+  int32_t num_blocks() const { return num_blocks_; }
+  int32_t num_attributes() const { return flow_successors_.size(); }
+  int32_t num_super_blocks() const { return members_.size(); }
+  int32_t super_block_of(int32_t attribute) const { return super_block_of_[attribute]; }
+  // Attribute ids, ignored ones included.
+  std::span<const int32_t> members(int32_t super_block) const { return members_[super_block]; }
+  // The super block dominator graph.
+  std::span<const int32_t> successors(int32_t super_block) const { return successors_[super_block]; }
+  std::span<const int32_t> predecessors(int32_t super_block) const { return predecessors_[super_block]; }
+  // The repaired flow graph over attribute ids.
+  std::span<const int32_t> flow_successors(int32_t attribute) const { return flow_successors_[attribute]; }
+  std::span<const int32_t> flow_predecessors(int32_t attribute) const { return flow_predecessors_[attribute]; }
+  int32_t entry() const { return entry_; }
+  int32_t exit() const { return exit_; }
+
+  // counted[a] != 0: attribute a is neither covered nor ignored (one entry
+  // per attribute). by_super_block[s]: the counted attributes of s and of all
+  // its ancestors. O(N log N).
+  void weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const;
+  // `super_block` and every super block from which it can be reached.
+  void ancestors(int32_t super_block, std::vector<int32_t>& out) const;
+  // The counted attributes in the union of the two attributes' super blocks'
+  // ancestor sets.
+  int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const;
+
+  size_t memory_bytes() const;
+
+ private:
+  // Marks the unmarked ancestors of `super_block` with the current stamp and
+  // calls visit(s) for each, in the ancestor order.
+  template <class Visit>
+  void walk_ancestors(int32_t super_block, Visit visit) const;
+  uint32_t next_stamp() const;
+
+  int32_t num_blocks_ = 0;
+  int32_t entry_ = -1;
+  int32_t exit_ = -1;
+  Adjacency flow_successors_;
+  Adjacency flow_predecessors_;
+  DominatorTrees trees_;                 // over attribute ids
+  std::vector<int32_t> super_block_of_;  // by attribute
+  Adjacency members_;                    // by super block
+  Adjacency successors_;                 // the super block dominator graph
+  Adjacency predecessors_;
+  mutable std::vector<uint32_t> stamp_;  // by super block: the stamp of the latest walk that reached it
+  mutable uint32_t walk_ = 0;
+  mutable WalkStack stack_;
+};

@@ -1,0 +1,65 @@
+// Depth-first walks over an Adjacency, written once with an explicit stack:
+// the order is that of the recursive walk (a node is entered, then its
+// neighbours in list order, then it is left), the depth no limit.
+// Cost: O(nodes entered + their list lengths) per walk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "weights/lib/kernels/Adjacency.h"
+
+// The walk's stack: (node, position of its next neighbour). Kept by callers
+// that walk many times, so that it is allocated once.
+using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
+
+// Walks from `start`. enter(w, from) decides whether w is entered (from is the
+// node whose list led to it, -1 for the start) and records it; entered nodes
+// are followed; leave(v) runs once all of v's neighbours were offered.
+// Returns at once when enter(start, -1) refuses.
+template <class Enter, class Leave>
+void depth_first(const Adjacency& graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
+  if (!enter(start, -1)) return;
+  stack.emplace_back(start, graph.first(start));
+  while (!stack.empty()) {
+    auto& [v, next] = stack.back();
+    if (next < graph.last(v)) {
+      int32_t w = graph.targets[next++];
+      int32_t from = v;  // the reference into the stack dies with the push
+      if (enter(w, from)) stack.emplace_back(w, graph.first(w));
+      continue;
+    }
+    int32_t finished = v;
+    stack.pop_back();
+    leave(finished);
+  }
+}
+
+// Depth-first post-order of the whole graph: walks started from every
+// unvisited node in the order `starts` lists them (which names every node).
+// O(N + E).
+std::vector<int32_t> post_order(const Adjacency& graph, std::span<const int32_t> starts);
+
+// How many nodes `start` reaches (itself included). O(reached + their edges).
+int32_t count_reachable(const Adjacency& graph, int32_t start);
+
+// A tree's pre-order from `root` (children in list order): order[i] the i-th
+// node, index[v] its place, end[v] the place just past its subtree, so that u
+// is an ancestor of v (or v itself) exactly when index[u] <= index[v] < end[u].
+// O(N).
+struct TreeOrder {
+  std::vector<int32_t> order;
+  std::vector<int32_t> index;
+  std::vector<int32_t> end;
+
+  bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
+  size_t memory_bytes() const { return (order.capacity() + index.capacity() + end.capacity()) * sizeof(int32_t); }
+};
+TreeOrder tree_order(const Adjacency& children, int32_t root);
+
+// Children lists of the tree (or forest) whose node v has the parent
+// parent[v] (-1 for a root), children in the order `node_order` lists them.
+// O(N).
+Adjacency tree_children(std::span<const int32_t> parent, std::span<const int32_t> node_order);

@@ -1,0 +1,99 @@
+#include "weights/lib/kernels/Dominators.h"
+
+#include <algorithm>
+
+#include "weights/lib/global.h"
+#include "weights/lib/kernels/DepthFirst.h"
+
+std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
+  const int32_t n = next.size();
+  const size_t size = static_cast<size_t>(n) + 1;
+  // Every per-vertex array in one block: one heap call, not a dozen (this
+  // runs twice for every function of a module).
+  std::vector<int32_t> storage(10 * size + 1 + next.targets.size(), 0);
+  int32_t* cursor = storage.data();
+  auto take = [&cursor](size_t count) {
+    int32_t* block = cursor;
+    cursor += count;
+    return block;
+  };
+  int32_t* number = take(size);   // by node: depth-first number 1..n, 0 until reached
+  int32_t* node_at = take(size);  // by number: the node
+  int32_t* parent = take(size);   // by number: the parent's number in the search tree
+  int32_t* pred_begin = take(size + 1);
+  int32_t* preds = take(next.targets.size());
+  int32_t* semi = take(size);
+  int32_t* label = take(size);
+  int32_t* ancestor = take(size);  // 0: a root of the LINK forest
+  int32_t* dom = take(size);
+  int32_t* bucket_head = take(size);  // by number: first vertex whose semidominator it is, 0 for none
+  int32_t* bucket_next = take(size);
+
+  int32_t count = 0;
+  {
+    WalkStack stack;
+    stack.reserve(std::min<size_t>(static_cast<size_t>(n), 4096));
+    depth_first(
+        next, root, stack,
+        [&](int32_t w, int32_t from) {
+          if (number[w] != 0) return false;
+          number[w] = ++count;
+          node_at[count] = w;
+          parent[count] = from < 0 ? 0 : number[from];
+          return true;
+        },
+        [](int32_t) {});
+  }
+  WEIGHTS_ASSERT(count == n);
+  // Predecessors by depth-first number, sources in increasing number.
+  for (int32_t c = 0; c < n; ++c) {
+    for (int32_t w : next[c]) ++pred_begin[number[w] + 1];
+  }
+  for (size_t k = 1; k <= size; ++k) pred_begin[k] += pred_begin[k - 1];
+  for (int32_t k = n; k >= 1; --k) {
+    for (int32_t w : next[node_at[k]]) preds[--pred_begin[number[w] + 1]] = k;
+  }
+  for (size_t k = 0; k < size; ++k) pred_begin[k] = pred_begin[k + 1];
+  pred_begin[size] = static_cast<int32_t>(next.targets.size());
+
+  for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
+  std::vector<int32_t> chain;
+  auto eval = [&](int32_t v) {
+    if (ancestor[v] == 0) return v;
+    // Compress the path to the forest root, deepest first.
+    int32_t x = v;
+    while (ancestor[ancestor[x]] != 0) {
+      chain.push_back(x);
+      x = ancestor[x];
+    }
+    while (!chain.empty()) {
+      int32_t y = chain.back();
+      chain.pop_back();
+      int32_t a = ancestor[y];
+      if (semi[label[a]] < semi[label[y]]) label[y] = label[a];
+      ancestor[y] = ancestor[a];
+    }
+    return label[v];
+  };
+  for (int32_t w = n; w >= 2; --w) {
+    for (int32_t i = pred_begin[w]; i < pred_begin[w + 1]; ++i) {
+      int32_t u = eval(preds[i]);
+      if (semi[u] < semi[w]) semi[w] = semi[u];
+    }
+    bucket_next[w] = bucket_head[semi[w]];
+    bucket_head[semi[w]] = w;
+    int32_t p = parent[w];
+    ancestor[w] = p;
+    for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
+      int32_t u = eval(v);
+      dom[v] = semi[u] < semi[v] ? u : p;
+    }
+    bucket_head[p] = 0;
+  }
+  std::vector<int32_t> result(static_cast<size_t>(n), -1);
+  for (int32_t w = 2; w <= n; ++w) {
+    if (dom[w] != semi[w]) dom[w] = dom[dom[w]];
+    result[node_at[w]] = node_at[dom[w]];
+  }
+  return result;
+}
