@@ -36,9 +36,7 @@ Status Tool::run_dump_module_super_blocks_info(int32_t module_id) {
 }
 
 void Tool::run_find_num_super_blocks() {
-  int64_t total = 0;
-  for (ListNode<Module>* p = modules_.head; p != nullptr; p = p->next) total += p->item->count_super_blocks();
-  out_ << total;
+  out_ << num_super_blocks_;
   write_line_end(out_);
 }
 

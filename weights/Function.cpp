@@ -117,6 +117,8 @@ void Function::build_from(const FunctionRecord& record) {
     attributes_[nb + i] = pDecision;
   }
   for (int32_t block_id : record.ignored_blocks) attributes_[block_id]->ignored = 1;
+  counted_.resize(static_cast<size_t>(n));
+  for (int32_t a = 0; a < n; ++a) counted_[a] = attributes_[a]->ignored == 0;
   // The repaired flow graph's node sets, in the analysis's orders.
   for (int32_t a = 0; a < n; ++a) {
     GraphNode<Attribute>* pNode = attributes_[a]->flow_graph_node;
@@ -136,6 +138,7 @@ void Function::mark_block(int32_t block_id, int32_t covered) {
   Block* pBlock = find_or_create_block(block_id);
   WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
   pBlock->covered = covered;
+  if (block_id < num_graph_blocks_) set_counted(block_id, covered == 0 && pBlock->ignored == 0);
 }
 
 Status Function::mark_decision(int32_t decision_id, int32_t covered) {
@@ -145,12 +148,20 @@ Status Function::mark_decision(int32_t decision_id, int32_t covered) {
                                " is not a decision of the function");
   }
   pDecision->covered = covered;
+  set_counted(decision_id, covered == 0 && pDecision->ignored == 0);
   return Status::ok();
+}
+
+void Function::set_counted(int32_t attribute, bool counted) {
+  if (counted_[attribute] == counted) return;
+  counted_[attribute] = counted;
+  path_weights_valid_ = false;
 }
 
 void Function::reset_coverage() {
   for (Block* pBlock : block_table.items_in_order()) pBlock->covered = 0;
   for (Decision* pDecision : decision_table.items_in_order()) pDecision->covered = 0;
+  for (size_t a = 0; a < counted_.size(); ++a) set_counted(static_cast<int32_t>(a), attributes_[a]->ignored == 0);
 }
 
 // ---------------------------------------------------------------- weights
@@ -181,15 +192,9 @@ int32_t Function::count_uncovered(const List<SuperBlock>& super_blocks) const {
   return count;
 }
 
-std::vector<uint8_t> Function::counted() const {
-  std::vector<uint8_t> marks(attributes_.size());
-  for (size_t a = 0; a < attributes_.size(); ++a) marks[a] = attributes_[a]->covered == 0 && attributes_[a]->ignored == 0;
-  return marks;
-}
-
 void Function::compute_super_block_weights() {
   std::vector<int32_t> weights;
-  analysis_.weights(counted(), weights);
+  analysis_.weights(counted_, weights);
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) pSuperBlock->weight = weights[pSuperBlock->id];
 }
 
@@ -219,7 +224,11 @@ Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute*
   SuperBlock* pSecond = nullptr;
   RETURN_IF_ERROR(super_block_of(pAttribute1, pFirst));
   RETURN_IF_ERROR(super_block_of(pAttribute2, pSecond));
-  weight = analysis_.pair_weight(pAttribute1->id, pAttribute2->id, counted());
+  if (!path_weights_valid_) {
+    analysis_.path_weights(counted_, path_weights_);
+    path_weights_valid_ = true;
+  }
+  weight = analysis_.pair_weight(pAttribute1->id, pAttribute2->id, counted_, path_weights_);
   return Status::ok();
 }
 

@@ -119,8 +119,7 @@ class Function {
   // record and the analysis.
   void build_from(const FunctionRecord& record);
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
-  // By attribute id: 1 when neither covered nor ignored.
-  std::vector<uint8_t> counted() const;
+  void set_counted(int32_t attribute, bool counted);
   // The coverage setters: a block is made when missing; a decision must exist.
   void mark_block(int32_t block_id, int32_t covered);
   Status mark_decision(int32_t decision_id, int32_t covered);
@@ -130,6 +129,9 @@ class Function {
   Arena<Decision> decision_store_;  // owns the decisions (decision_table lists them)
   FunctionAnalysis analysis_;       // the flow graph, trees and super blocks as arrays
   std::vector<Attribute*> attributes_;  // by attribute id: the graph's blocks, then its decisions
+  std::vector<uint8_t> counted_;        // by attribute id: 1 while neither covered nor ignored (the setters keep it)
+  FunctionAnalysis::PathWeights path_weights_;  // of counted_ while path_weights_valid_
+  bool path_weights_valid_ = false;
   int32_t num_graph_blocks_ = 0;  // blocks the graph info declared (ids below are blocks, above decisions)
 };
 

@@ -69,8 +69,8 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     const std::vector<int32_t> vertex_order = post_order(a.flow_successors_, table_order);
     Adjacency pre_children = tree_children(pre_parent, vertex_order);
     Adjacency post_children = tree_children(post_parent, vertex_order);
-    trees.pre = tree_order(pre_children, a.entry_);
-    trees.post = tree_order(post_children, a.exit_);
+    trees.pre = heavy_first_tree_order(pre_children, a.entry_);
+    trees.post = heavy_first_tree_order(post_children, a.exit_);
     // x's successors: its dominator tree children, then its post-dominator
     // tree children that are not among them.
     dominance = group_by_key(
@@ -160,20 +160,108 @@ void FunctionAnalysis::ancestors(int32_t super_block, std::vector<int32_t>& out)
   walk_ancestors(super_block, [&](int32_t s) { out.push_back(s); });
 }
 
-int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const {
-  int32_t weight = 0;
-  auto add = [&](int32_t s) {
-    for (int32_t member : members_[s]) weight += counted[member] != 0;
+void FunctionAnalysis::path_weights(std::span<const uint8_t> counted, PathWeights& out) const {
+  const size_t n = static_cast<size_t>(num_attributes());
+  out.dominators.resize(n);
+  out.post_dominators.resize(n);
+  for (int32_t v : trees_.pre.order) {
+    int32_t parent = trees_.pre_parent[v];
+    out.dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.dominators[parent] : 0);
+  }
+  for (int32_t v : trees_.post.order) {
+    int32_t parent = trees_.post_parent[v];
+    out.post_dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.post_dominators[parent] : 0);
+  }
+}
+
+void FunctionAnalysis::build_path_index() const {
+  if (!paths_.pre_head.empty() || num_attributes() == 0) return;
+  // In a heavy-first pre-order a node continues its parent's heavy path
+  // exactly when it comes right after it.
+  auto index = [](const TreeOrder& order, const std::vector<int32_t>& parent, std::vector<int32_t>& head,
+                  std::vector<int32_t>& depth) {
+    head.resize(parent.size());
+    depth.resize(parent.size());
+    for (int32_t v : order.order) {
+      int32_t p = parent[v];
+      head[v] = p >= 0 && order.index[v] == order.index[p] + 1 ? head[p] : v;
+      depth[v] = p >= 0 ? depth[p] + 1 : 0;
+    }
   };
-  next_stamp();
-  walk_ancestors(super_block_of_[attribute1], add);
-  walk_ancestors(super_block_of_[attribute2], add);
-  return weight;
+  index(trees_.pre, trees_.pre_parent, paths_.pre_head, paths_.pre_depth);
+  index(trees_.post, trees_.post_parent, paths_.post_head, paths_.post_depth);
+}
+
+namespace {
+// Climbs heavy paths: the path whose top comes later in the pre-order cannot
+// hold the common ancestor, so that node moves above its top.
+int32_t common_ancestor(int32_t u, int32_t v, const TreeOrder& order, const std::vector<int32_t>& parent,
+                        const std::vector<int32_t>& head) {
+  while (head[u] != head[v]) {
+    if (order.index[head[u]] > order.index[head[v]]) {
+      u = parent[head[u]];
+    } else {
+      v = parent[head[v]];
+    }
+  }
+  return order.index[u] < order.index[v] ? u : v;
+}
+}  // namespace
+
+int32_t FunctionAnalysis::common_dominator(int32_t u, int32_t v) const {
+  return common_ancestor(u, v, trees_.pre, trees_.pre_parent, paths_.pre_head);
+}
+
+int32_t FunctionAnalysis::common_post_dominator(int32_t u, int32_t v) const {
+  return common_ancestor(u, v, trees_.post, trees_.post_parent, paths_.post_head);
+}
+
+// Walks the shorter of x's dominator path and y's post-dominator path and
+// tests each node for the other: O(min(depth of x, depth of y)).
+int32_t FunctionAnalysis::on_both_paths(int32_t x, int32_t y, std::span<const uint8_t> counted) const {
+  int32_t count = 0;
+  if (paths_.pre_depth[x] <= paths_.post_depth[y]) {
+    for (int32_t z = x; z >= 0; z = trees_.pre_parent[z]) count += counted[z] != 0 && trees_.post.contains(z, y);
+  } else {
+    for (int32_t z = y; z >= 0; z = trees_.post_parent[z]) count += counted[z] != 0 && trees_.pre.contains(z, x);
+  }
+  return count;
+}
+
+// The ancestors of an attribute's super block hold exactly the attributes
+// that dominate or post-dominate it (see Weights.h). With D(x) the dominator
+// path of x, P(x) its post-dominator path, c the nearest common dominator of
+// a and b and e their nearest common post-dominator, D(a) & D(b) = D(c) and
+// P(a) & P(b) = P(e), so with f(x, y) = w(D(x) & P(y)):
+//   w(D(a) | D(b) | P(a) | P(b)) = w(D(a)) + w(D(b)) - w(D(c)) + w(P(a)) + w(P(b)) - w(P(e))
+//     - [f(a,a) + f(a,b) + f(b,a) + f(b,b) - f(a,e) - f(b,e) - f(c,a) - f(c,b) + f(c,e)]
+// (the bracket is w((D(a) | D(b)) & (P(a) | P(b))) by inclusion and exclusion
+// over the four sets D(u) & P(v)). The tree terms are O(1) from the path
+// weights; c and e cost O(log N); each f walks the shorter of two tree paths.
+int32_t FunctionAnalysis::pair_weight(int32_t a, int32_t b, std::span<const uint8_t> counted,
+                                      const PathWeights& paths) const {
+  build_path_index();
+  const int32_t c = common_dominator(a, b);
+  const int32_t e = common_post_dominator(a, b);
+  auto f = [&](int32_t x, int32_t y) { return on_both_paths(x, y, counted); };
+  const std::vector<int32_t>& d = paths.dominators;
+  const std::vector<int32_t>& p = paths.post_dominators;
+  int32_t both = f(a, a) + f(b, b) - f(c, e);
+  if (a != b) both += f(a, b) + f(b, a) - f(a, e) - f(b, e) - f(c, a) - f(c, b) + 2 * f(c, e);
+  return d[a] + d[b] - d[c] + p[a] + p[b] - p[e] - both;
+}
+
+int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const {
+  PathWeights paths;
+  path_weights(counted, paths);
+  return pair_weight(attribute1, attribute2, counted, paths);
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
   return flow_successors_.memory_bytes() + flow_predecessors_.memory_bytes() + trees_.memory_bytes() +
          super_block_of_.capacity() * sizeof(int32_t) + members_.memory_bytes() + successors_.memory_bytes() +
          predecessors_.memory_bytes() + stamp_.capacity() * sizeof(uint32_t) +
+         (paths_.pre_head.capacity() + paths_.post_head.capacity() + paths_.pre_depth.capacity() +
+          paths_.post_depth.capacity()) * sizeof(int32_t) +
          stack_.capacity() * sizeof(stack_[0]);
 }

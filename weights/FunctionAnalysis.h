@@ -13,8 +13,8 @@
 // super block graph lists in the order the block dominator graph's edges
 // are met in table order, each neighbour once; ancestors in depth-first
 // pre-order along predecessor lists, the super block first.
-// Costs: build O(E log N); weights O(N log N); ancestors and pair_weight
-// O(answer), the super blocks they reach and their lists.
+// Costs: build O(E log N); weights O(N log N); ancestors O(answer and the
+// answer's lists); pair_weight O(log N) plus a path walk (see there).
 #pragma once
 
 #include <cstdint>
@@ -55,8 +55,20 @@ class FunctionAnalysis {
   void weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const;
   // `super_block` and every super block from which it can be reached.
   void ancestors(int32_t super_block, std::vector<int32_t>& out) const;
+  // What the pair weights need of one coverage state: the counted
+  // attributes on each tree's path from the root down to every attribute.
+  struct PathWeights {
+    std::vector<int32_t> dominators;       // by attribute: counted attributes that dominate it
+    std::vector<int32_t> post_dominators;  // by attribute: counted attributes that post-dominate it
+  };
+  void path_weights(std::span<const uint8_t> counted, PathWeights& out) const;  // O(N)
   // The counted attributes in the union of the two attributes' super blocks'
-  // ancestor sets.
+  // ancestor sets. With the path weights of `counted`: O(log N + the shorter
+  // of the two tree paths met, see pair_weight in the source); the first
+  // call builds the path index (O(N), kept).
+  int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted,
+                      const PathWeights& paths) const;
+  // The same, computing the path weights first: O(N) more.
   int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const;
 
   size_t memory_bytes() const;
@@ -67,6 +79,13 @@ class FunctionAnalysis {
   template <class Visit>
   void walk_ancestors(int32_t super_block, Visit visit) const;
   uint32_t next_stamp() const;
+  // The nearest common ancestor in the dominator tree (pre) or the
+  // post-dominator tree, by heavy paths: O(log N).
+  int32_t common_dominator(int32_t u, int32_t v) const;
+  int32_t common_post_dominator(int32_t u, int32_t v) const;
+  // Counted attributes that dominate x and post-dominate y.
+  int32_t on_both_paths(int32_t x, int32_t y, std::span<const uint8_t> counted) const;
+  void build_path_index() const;
 
   int32_t num_blocks_ = 0;
   int32_t entry_ = -1;
@@ -78,6 +97,13 @@ class FunctionAnalysis {
   Adjacency members_;                    // by super block
   Adjacency successors_;                 // the super block dominator graph
   Adjacency predecessors_;
+  // The path index, built by the first pair query: by attribute, the top of
+  // its heavy path and its depth in each tree.
+  struct PathIndex {
+    std::vector<int32_t> pre_head, post_head;
+    std::vector<int32_t> pre_depth, post_depth;
+  };
+  mutable PathIndex paths_;
   mutable std::vector<uint32_t> stamp_;  // by super block: the stamp of the latest walk that reached it
   mutable uint32_t walk_ = 0;
   mutable WalkStack stack_;

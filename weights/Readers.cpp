@@ -155,7 +155,10 @@ Status Tool::read_module_graph_info(InputSource& stream) {
   }
   // A module whose id is already registered takes no part in any later
   // command: the first one read keeps the id.
-  if (module_index_.insert(module_id, pModule.get())) modules_.append(pModule.release());
+  if (module_index_.insert(module_id, pModule.get())) {
+    num_super_blocks_ += pModule->count_super_blocks();
+    modules_.append(pModule.release());
+  }
   return Status::ok();
 }
 

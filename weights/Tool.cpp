@@ -46,6 +46,7 @@ Tool::~Tool() { delete_modules(); }
 void Tool::delete_modules() {
   for (ListNode<Module>* p = modules_.head; p != nullptr; p = p->next) delete p->item;
   modules_.clear();
+  num_super_blocks_ = 0;
   module_index_.clear();
 }
 

@@ -126,6 +126,7 @@ class Tool {
   List<Module> modules_;
   bool free_modules_at_end_ = true;
   KeyIndex<Module> module_index_;  // first registered module of each id
+  int64_t num_super_blocks_ = 0;   // of every registered module, kept as modules are registered
   int64_t attribute_limit_ = kMaxAttributesPerFunction;
   FileOpener file_opener_;  // empty: InputSource::open_file
 };

@@ -74,8 +74,18 @@ std::string random_function(std::mt19937& rng, int max_blocks) {
 }
 
 void randomize_coverage(Function& function, std::mt19937& rng) {
-  for (Block* pBlock : function.block_table.items_in_order()) pBlock->covered = rng() % 3 == 0;
-  for (Decision* pDecision : function.decision_table.items_in_order()) pDecision->covered = rng() % 3 == 0;
+  for (Block* pBlock : function.block_table.items_in_order()) {
+    if (rng() % 3 == 0) {
+      function.set_block_covered(pBlock->id);
+    } else {
+      function.set_block_uncovered(pBlock->id);
+    }
+  }
+  for (Decision* pDecision : function.decision_table.items_in_order()) {
+    Status marked = rng() % 3 == 0 ? function.set_decision_covered(pDecision->id)
+                                   : function.set_decision_uncovered(pDecision->id);
+    ASSERT_TRUE(marked.is_ok());
+  }
 }
 
 void compare_on_random_functions(uint32_t seed, int count, int max_blocks) {

@@ -1,6 +1,7 @@
 #include "weights/lib/kernels/DepthFirst.h"
 
 #include <algorithm>
+#include <utility>
 
 std::vector<int32_t> post_order(const Adjacency& graph, std::span<const int32_t> starts) {
   const size_t n = static_cast<size_t>(graph.size());
@@ -55,6 +56,21 @@ TreeOrder tree_order(const Adjacency& children, int32_t root) {
       },
       [&](int32_t v) { tree.end[v] = static_cast<int32_t>(tree.order.size()); });
   return tree;
+}
+
+TreeOrder heavy_first_tree_order(Adjacency& children, int32_t root) {
+  {
+    TreeOrder sizes = tree_order(children, root);  // end - index: the subtree's size
+    for (int32_t v = 0; v < children.size(); ++v) {
+      int32_t heavy = children.first(v);
+      for (int32_t i = children.first(v) + 1; i < children.last(v); ++i) {
+        int32_t c = children.targets[i], h = children.targets[heavy];
+        if (sizes.end[c] - sizes.index[c] > sizes.end[h] - sizes.index[h]) heavy = i;
+      }
+      if (heavy < children.last(v)) std::swap(children.targets[children.first(v)], children.targets[heavy]);
+    }
+  }
+  return tree_order(children, root);
 }
 
 Adjacency tree_children(std::span<const int32_t> parent, std::span<const int32_t> node_order) {

@@ -59,6 +59,12 @@ struct TreeOrder {
 };
 TreeOrder tree_order(const Adjacency& children, int32_t root);
 
+// The same after moving, in every children list, the child with the largest
+// subtree to the front (the first of equals): each heavy path then lies in
+// one stretch of the order, and a path from a node to the root crosses
+// O(log N) stretches. Reorders `children`. O(N).
+TreeOrder heavy_first_tree_order(Adjacency& children, int32_t root);
+
 // Children lists of the tree (or forest) whose node v has the parent
 // parent[v] (-1 for a root), children in the order `node_order` lists them.
 // O(N).
