@@ -150,8 +150,7 @@ Status Tool::read_module_graph_info(InputSource& stream) {
   auto pModule = std::make_unique<Module>(module_id);
   for (int32_t fun_id = 0; fun_id < function_count; ++fun_id) {
     Function* pFunction = pModule->create_function(fun_id);
-    RETURN_IF_ERROR(pFunction->read_graph(stream, positions != 0, attribute_limit_));
-    pFunction->compute_super_blocks();
+    RETURN_IF_ERROR(pFunction->read(stream, positions != 0, attribute_limit_));
   }
   // A module whose id is already registered takes no part in any later
   // command: the first one read keeps the id.
