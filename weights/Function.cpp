@@ -86,10 +86,14 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
     set_position(record.position.start_line, record.position.start_column, record.position.end_line,
                  record.position.end_column);
   }
-  // The edges live on in the analysis; the rest is what the dumps print.
-  record.edges = {};
-  record.ignored_blocks = {};
-  record_ = std::move(record);
+  // The edges and marks live on in the analysis and the arrays; only the
+  // positions and labels are kept for the full dump.
+  if (record.with_positions()) {
+    positions_ = std::make_unique<FunctionRecord>();
+    positions_->block_positions = std::move(record.block_positions);
+    positions_->decision_positions = std::move(record.decision_positions);
+    positions_->decision_labels = std::move(record.decision_labels);
+  }
   has_flow_objects_ = false;
   return Status::ok();
 }
@@ -117,10 +121,11 @@ void Function::mark_block(int32_t block_id, int32_t covered) {
     set_covered(block_id, covered);
     return;
   }
-  ExtraBlock* pExtra = extra_index_.find(block_id);
+  if (!extra_blocks_) extra_blocks_ = std::make_unique<ExtraBlocks>();
+  ExtraBlock* pExtra = extra_blocks_->index.find(block_id);
   if (pExtra == nullptr) {
-    pExtra = &extra_blocks_.emplace_back(ExtraBlock{block_id, 0});
-    extra_index_.insert(block_id, pExtra);
+    pExtra = &extra_blocks_->list.emplace_back(ExtraBlock{block_id, 0});
+    extra_blocks_->index.insert(block_id, pExtra);
   }
   pExtra->covered = covered;
 }
@@ -150,7 +155,9 @@ void Function::reset_coverage() {
     for (Decision* pDecision : decision_table.items_in_order()) pDecision->covered = 0;
   }
   for (size_t a = 0; a < covered_.size(); ++a) set_covered(static_cast<int32_t>(a), 0);
-  for (ExtraBlock& extra : extra_blocks_) extra.covered = 0;
+  if (extra_blocks_) {
+    for (ExtraBlock& extra : extra_blocks_->list) extra.covered = 0;
+  }
 }
 
 // ---------------------------------------------------------------- weights

@@ -148,24 +148,29 @@ class Function {
   // The attribute ids of a pair query; the failures name what is missing.
   Status block_in_flow_graph(int32_t block_id) const;
   Status decision_or_error(int32_t decision_id) const;
-  bool is_graph_block(int32_t block_id) const { return block_id >= 0 && block_id < record_.num_blocks; }
+  bool is_graph_block(int32_t block_id) const { return block_id >= 0 && block_id < analysis_.num_blocks(); }
   bool is_decision(int32_t decision_id) const {
-    return decision_id >= record_.num_blocks && decision_id < analysis_.num_attributes();
+    return decision_id >= analysis_.num_blocks() && decision_id < analysis_.num_attributes();
   }
-  const ExtraBlock* find_extra_block(int32_t block_id) const { return extra_index_.find(block_id); }
+  const ExtraBlock* find_extra_block(int32_t block_id) const {
+    return extra_blocks_ ? extra_blocks_->index.find(block_id) : nullptr;
+  }
   int32_t pair_weight(int32_t attribute1, int32_t attribute2);
   // visit(s) for every super block id in the super block table's order.
   template <class Visit>
   void for_each_super_block_in_table_order(Visit visit) const;
 
-  FunctionRecord record_;       // what the graph info says that the analysis does not keep (no edges)
+  std::unique_ptr<FunctionRecord> positions_;  // with positions only: the record's positions and labels
   FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
   std::vector<uint8_t> covered_;  // by attribute id: 1 while the coverage says executed
   std::vector<uint8_t> ignored_;  // by attribute id: 1 when the graph info excludes it
   std::vector<uint8_t> counted_;  // by attribute id: 1 while neither covered nor ignored
   std::vector<int32_t> weights_;  // by super block id: the stored weight (0 before the first weight dump)
-  std::deque<ExtraBlock> extra_blocks_;  // in the order coverage made them
-  KeyIndex<ExtraBlock> extra_index_;     // by id, into extra_blocks_
+  struct ExtraBlocks {
+    std::deque<ExtraBlock> list;  // in the order coverage made them
+    KeyIndex<ExtraBlock> index;   // by id, into the list
+  };
+  std::unique_ptr<ExtraBlocks> extra_blocks_;  // null until coverage makes the first
   FunctionAnalysis::PathWeights path_weights_;  // of counted_ while path_weights_valid_
   bool path_weights_valid_ = false;
   bool has_flow_objects_ = true;    // the objects are the function's state: it was never read, or they were made

@@ -18,24 +18,63 @@ void flow_lists(int32_t n, const Edges& edges, Adjacency& successors, Adjacency&
 }
 }  // namespace
 
+namespace {
+// The two flow lists, the entry and the exit, and both trees' parents when
+// the graph passes the flow graph test (one root, one leaf, every node
+// reached from the root, the leaf reached from every node).
+struct Flow {
+  Adjacency successors, predecessors;
+  int32_t entry = -1, exit = -1;
+  std::vector<int32_t> pre_parent, post_parent;
+  std::vector<int32_t> pre_search, post_search;  // each tree's nodes, every one after its parent
+
+  bool analyse(std::span<const int32_t> table_order) {
+    const int32_t n = successors.size();
+    int32_t roots = 0, leaves = 0;
+    for (int32_t v = 0; v < n; ++v) {
+      roots += predecessors.degree(v) == 0;
+      leaves += successors.degree(v) == 0;
+    }
+    if (roots != 1 || leaves != 1) return false;
+    entry = first_without(predecessors, table_order);
+    exit = first_without(successors, table_order);
+    // The trees' searches are the reachability tests.
+    return immediate_dominators(successors, entry, pre_parent, &pre_search) &&
+           immediate_dominators(predecessors, exit, post_parent, &post_search);
+  }
+};
+
+// Appends `values` to `store`, which has room for them; returns where they are.
+const int32_t* append(std::vector<int32_t>& store, std::span<const int32_t> values) {
+  WEIGHTS_ASSERT(store.size() + values.size() <= store.capacity());
+  const size_t offset = store.size();
+  store.insert(store.end(), values.begin(), values.end());
+  return store.data() + offset;
+}
+}  // namespace
+
 Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a) {
   a = FunctionAnalysis();
   const int32_t nb = record.num_blocks;
   const int32_t n = record.num_attributes();
   a.num_blocks_ = nb;
+  a.num_attributes_ = n;
 
   // The flow graph's table order: by bucket (id modulo the bucket count),
   // then by id (the order the nodes were made).
-  std::vector<int32_t> bucket(static_cast<size_t>(n));
-  for (int32_t v = 0; v < n; ++v) bucket[v] = v % NumFlowGraphNodeBuckets;
-  const std::vector<int32_t> table_order =
-      group_by_key(
-          NumFlowGraphNodeBuckets, static_cast<size_t>(n), [&](size_t v) { return bucket[v]; },
-          [](size_t v) { return static_cast<int32_t>(v); })
-          .targets;
+  std::vector<int32_t> bucket(static_cast<size_t>(n)), table_order, rank(static_cast<size_t>(n));
+  table_order.reserve(static_cast<size_t>(n));
+  for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
+    for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
+      bucket[v] = b;
+      rank[v] = static_cast<int32_t>(table_order.size());
+      table_order.push_back(v);
+    }
+  }
 
   // The flow graph: each decision's two edges, the plain edges, and the
   // repair's edges when it needs them.
+  Flow flow;
   {
     Edges edges;
     edges.reserve(2 * record.decisions.size() + record.edges.size());
@@ -45,47 +84,53 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
       edges.emplace_back(decision, record.decisions[i].target);
     }
     edges.insert(edges.end(), record.edges.begin(), record.edges.end());
-    flow_lists(n, edges, a.flow_successors_, a.flow_predecessors_);
-    if (!is_single_entry_exit(a.flow_successors_, a.flow_predecessors_, table_order)) {
+    flow_lists(n, edges, flow.successors, flow.predecessors);
+    if (!flow.analyse(table_order)) {
       RepairTables tables{bucket, NumFlowGraphNodeBuckets, NumSuperBlockBuckets, NumDominatorGraphNodeBuckets};
-      bool applied = repair_edges(a.flow_successors_, a.flow_predecessors_, table_order, tables, edges);
-      if (applied) flow_lists(n, edges, a.flow_successors_, a.flow_predecessors_);
-      if (!applied || !is_single_entry_exit(a.flow_successors_, a.flow_predecessors_, table_order)) {
+      bool applied = repair_edges(flow.successors, flow.predecessors, table_order, tables, edges);
+      if (applied) flow_lists(n, edges, flow.successors, flow.predecessors);
+      if (!applied || !flow.analyse(table_order)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
     }
   }
-  a.entry_ = first_without(a.flow_predecessors_, table_order);
-  a.exit_ = first_without(a.flow_successors_, table_order);
+  a.entry_ = flow.entry;
+  a.exit_ = flow.exit;
 
-  // Both trees; children in the flow graph's depth-first post-order.
-  DominatorTrees& trees = a.trees_;
-  trees.pre_parent = immediate_dominators(a.flow_successors_, a.entry_);
-  trees.post_parent = immediate_dominators(a.flow_predecessors_, a.exit_);
-  const std::vector<int32_t>& pre_parent = trees.pre_parent;
-  const std::vector<int32_t>& post_parent = trees.post_parent;
-  Adjacency dominance;  // the block dominator graph
-  {
-    const std::vector<int32_t> vertex_order = post_order(a.flow_successors_, table_order);
-    Adjacency pre_children = tree_children(pre_parent, vertex_order);
-    Adjacency post_children = tree_children(post_parent, vertex_order);
-    trees.pre = heavy_first_tree_order(pre_children, a.entry_);
-    trees.post = heavy_first_tree_order(post_children, a.exit_);
-    // x's successors: its dominator tree children, then its post-dominator
-    // tree children that are not among them.
-    dominance = group_by_key(
-        n, 2 * static_cast<size_t>(n),
-        [&](size_t i) {
-          if (i < static_cast<size_t>(n)) return pre_parent[vertex_order[i]];
-          int32_t v = vertex_order[i - static_cast<size_t>(n)];
-          return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
-        },
-        [&](size_t i) { return vertex_order[i % static_cast<size_t>(n)]; });
-  }
+  // What is final now is kept: the trees and the flow lists (see keep()).
+  a.store_.reserve(a.packs() ? flow.successors.begin.size() + flow.successors.targets.size() +
+                                   flow.predecessors.begin.size() + flow.predecessors.targets.size() +
+                                   10 * static_cast<size_t>(n)
+                             : 0);
+  auto keep_lists = [&](Adjacency& lists) { return AdjacencyView{a.keep(lists.begin), a.keep(lists.targets)}; };
+  auto keep_tree = [&](std::vector<int32_t>& parent, int32_t root, std::vector<int32_t>& search) {
+    TreeOrder order = heavy_first_tree_order(parent, root, search);
+    search = {};
+    const size_t size = parent.size();
+    auto kept = [&](std::vector<int32_t>& values) { return std::span<const int32_t>(a.keep(values), size); };
+    return TreeView{kept(parent), kept(order.order), kept(order.index), kept(order.end)};
+  };
+  a.pre_ = keep_tree(flow.pre_parent, flow.entry, flow.pre_search);
+  a.post_ = keep_tree(flow.post_parent, flow.exit, flow.post_search);
+  const std::span<const int32_t> pre_parent = a.pre_.parent;
+  const std::span<const int32_t> post_parent = a.post_.parent;
+  const std::vector<int32_t> vertex_order = post_order(flow.successors, table_order);
+  a.flow_successors_ = keep_lists(flow.successors);
+  a.flow_predecessors_ = keep_lists(flow.predecessors);
+
+  // The block dominator graph: x's successors are its dominator tree
+  // children, then its post-dominator tree children that are not among them,
+  // each in the flow graph's depth-first post-order.
+  Adjacency dominance = group_by_key(
+      n, 2 * static_cast<size_t>(n),
+      [&](size_t i) {
+        if (i < static_cast<size_t>(n)) return pre_parent[vertex_order[i]];
+        int32_t v = vertex_order[i - static_cast<size_t>(n)];
+        return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
+      },
+      [&](size_t i) { return vertex_order[i % static_cast<size_t>(n)]; });
   // Its predecessors: the immediate dominator and immediate post-dominator,
   // the one earlier in table order first, once when they are the same.
-  std::vector<int32_t> rank(static_cast<size_t>(n));
-  for (int32_t p = 0; p < n; ++p) rank[table_order[p]] = p;
   auto parent_in_order = [&](int32_t v, int32_t which) {
     int32_t first = pre_parent[v], second = post_parent[v];
     if (first < 0 || (second >= 0 && rank[second] < rank[first])) std::swap(first, second);
@@ -99,15 +144,17 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
         return parent_in_order(v, static_cast<int32_t>(i % 2)) >= 0 ? v : -1;
       },
       [&](size_t i) { return parent_in_order(static_cast<int32_t>(i / 2), static_cast<int32_t>(i % 2)); });
-  rank = std::vector<int32_t>();
+  rank = {};
 
   // The super blocks: the strongly connected parts of the block dominator graph.
   Parts parts = strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket,
                                          NumFlowGraphNodeBuckets);
-  dominance_predecessors = Adjacency();
-  const int32_t num_parts = parts.count();
+  dominance_predecessors = {};
+  bucket = {};
+  a.num_super_blocks_ = parts.count();
   // The super block dominator graph: the edges between parts in the order the
   // block dominator graph meets them in table order.
+  Adjacency successors, predecessors;
   {
     Edges edges;
     for (int32_t v : table_order) {
@@ -115,39 +162,63 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
         if (parts.part[v] != parts.part[w]) edges.emplace_back(parts.part[v], parts.part[w]);
       }
     }
-    dominance = Adjacency();
-    flow_lists(num_parts, edges, a.successors_, a.predecessors_);
+    dominance = {};
+    flow_lists(a.num_super_blocks_, edges, successors, predecessors);
   }
-  a.super_block_of_ = std::move(parts.part);
-  a.members_.begin = std::move(parts.begin);
-  a.members_.targets = std::move(parts.members);
-  a.stamp_.assign(static_cast<size_t>(num_parts), 0);
+  a.super_block_of_ = a.keep(parts.part);
+  const int32_t* members = a.keep(parts.members);
+  // The super block lists, sized by the super blocks, in a block of their own.
+  std::vector<int32_t>& lists = a.super_block_store_;
+  lists.reserve(3 * parts.begin.size() + successors.targets.size() + predecessors.targets.size());
+  a.members_ = AdjacencyView{append(lists, parts.begin), members};
+  a.successors_ = AdjacencyView{append(lists, successors.begin), append(lists, successors.targets)};
+  a.predecessors_ = AdjacencyView{append(lists, predecessors.begin), append(lists, predecessors.targets)};
   return Status::ok();
+}
+
+const int32_t* FunctionAnalysis::keep(std::vector<int32_t>& values) {
+  if (packs()) {
+    const int32_t* kept = append(store_, values);
+    values = {};
+    return kept;
+  }
+  blocks_.push_back(std::move(values));
+  return blocks_.back().data();
 }
 
 void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const {
   std::vector<int32_t> by_attribute;
-  dominance_weights(trees_, counted, by_attribute);
+  dominance_weights(pre_, post_, counted, by_attribute);
   by_super_block.resize(static_cast<size_t>(num_super_blocks()));
-  for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members_[s][0]];
+  for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
+}
+
+FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {
+  if (!queries_) {
+    queries_ = std::make_unique<QueryState>();
+    queries_->stamp.assign(static_cast<size_t>(num_super_blocks_), 0);
+  }
+  return *queries_;
 }
 
 uint32_t FunctionAnalysis::next_stamp() const {
-  if (++walk_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    walk_ = 1;
+  QueryState& q = queries();
+  if (++q.walk == 0) {
+    std::fill(q.stamp.begin(), q.stamp.end(), 0);
+    q.walk = 1;
   }
-  return walk_;
+  return q.walk;
 }
 
 template <class Visit>
 void FunctionAnalysis::walk_ancestors(int32_t super_block, Visit visit) const {
-  const uint32_t stamp = walk_;
+  QueryState& q = queries();
+  const uint32_t stamp = q.walk;
   depth_first(
-      predecessors_, super_block, stack_,
+      predecessors_, super_block, q.stack,
       [&](int32_t s, int32_t) {
-        if (stamp_[s] == stamp) return false;
-        stamp_[s] = stamp;
+        if (q.stamp[s] == stamp) return false;
+        q.stamp[s] = stamp;
         visit(s);
         return true;
       },
@@ -164,66 +235,67 @@ void FunctionAnalysis::path_weights(std::span<const uint8_t> counted, PathWeight
   const size_t n = static_cast<size_t>(num_attributes());
   out.dominators.resize(n);
   out.post_dominators.resize(n);
-  for (int32_t v : trees_.pre.order) {
-    int32_t parent = trees_.pre_parent[v];
+  const TreeView pre = pre_, post = post_;
+  for (int32_t v : pre.order) {
+    int32_t parent = pre.parent[v];
     out.dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.dominators[parent] : 0);
   }
-  for (int32_t v : trees_.post.order) {
-    int32_t parent = trees_.post_parent[v];
+  for (int32_t v : post.order) {
+    int32_t parent = post.parent[v];
     out.post_dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.post_dominators[parent] : 0);
   }
 }
 
 void FunctionAnalysis::build_path_index() const {
-  if (!paths_.pre_head.empty() || num_attributes() == 0) return;
+  QueryState& q = queries();
+  if (!q.pre_head.empty() || num_attributes() == 0) return;
   // In a heavy-first pre-order a node continues its parent's heavy path
   // exactly when it comes right after it.
-  auto index = [](const TreeOrder& order, const std::vector<int32_t>& parent, std::vector<int32_t>& head,
-                  std::vector<int32_t>& depth) {
-    head.resize(parent.size());
-    depth.resize(parent.size());
-    for (int32_t v : order.order) {
-      int32_t p = parent[v];
-      head[v] = p >= 0 && order.index[v] == order.index[p] + 1 ? head[p] : v;
+  auto index = [](const TreeView& tree, std::vector<int32_t>& head, std::vector<int32_t>& depth) {
+    head.resize(tree.parent.size());
+    depth.resize(tree.parent.size());
+    for (int32_t v : tree.order) {
+      int32_t p = tree.parent[v];
+      head[v] = p >= 0 && tree.index[v] == tree.index[p] + 1 ? head[p] : v;
       depth[v] = p >= 0 ? depth[p] + 1 : 0;
     }
   };
-  index(trees_.pre, trees_.pre_parent, paths_.pre_head, paths_.pre_depth);
-  index(trees_.post, trees_.post_parent, paths_.post_head, paths_.post_depth);
+  index(pre_, q.pre_head, q.pre_depth);
+  index(post_, q.post_head, q.post_depth);
 }
 
 namespace {
 // Climbs heavy paths: the path whose top comes later in the pre-order cannot
 // hold the common ancestor, so that node moves above its top.
-int32_t common_ancestor(int32_t u, int32_t v, const TreeOrder& order, const std::vector<int32_t>& parent,
-                        const std::vector<int32_t>& head) {
+int32_t common_ancestor(int32_t u, int32_t v, const TreeView& tree, const std::vector<int32_t>& head) {
   while (head[u] != head[v]) {
-    if (order.index[head[u]] > order.index[head[v]]) {
-      u = parent[head[u]];
+    if (tree.index[head[u]] > tree.index[head[v]]) {
+      u = tree.parent[head[u]];
     } else {
-      v = parent[head[v]];
+      v = tree.parent[head[v]];
     }
   }
-  return order.index[u] < order.index[v] ? u : v;
+  return tree.index[u] < tree.index[v] ? u : v;
 }
 }  // namespace
 
 int32_t FunctionAnalysis::common_dominator(int32_t u, int32_t v) const {
-  return common_ancestor(u, v, trees_.pre, trees_.pre_parent, paths_.pre_head);
+  return common_ancestor(u, v, pre_, queries_->pre_head);
 }
 
 int32_t FunctionAnalysis::common_post_dominator(int32_t u, int32_t v) const {
-  return common_ancestor(u, v, trees_.post, trees_.post_parent, paths_.post_head);
+  return common_ancestor(u, v, post_, queries_->post_head);
 }
 
 // Walks the shorter of x's dominator path and y's post-dominator path and
 // tests each node for the other: O(min(depth of x, depth of y)).
 int32_t FunctionAnalysis::on_both_paths(int32_t x, int32_t y, std::span<const uint8_t> counted) const {
+  const TreeView pre = pre_, post = post_;
   int32_t count = 0;
-  if (paths_.pre_depth[x] <= paths_.post_depth[y]) {
-    for (int32_t z = x; z >= 0; z = trees_.pre_parent[z]) count += counted[z] != 0 && trees_.post.contains(z, y);
+  if (queries_->pre_depth[x] <= queries_->post_depth[y]) {
+    for (int32_t z = x; z >= 0; z = pre.parent[z]) count += counted[z] != 0 && post.contains(z, y);
   } else {
-    for (int32_t z = y; z >= 0; z = trees_.post_parent[z]) count += counted[z] != 0 && trees_.pre.contains(z, x);
+    for (int32_t z = y; z >= 0; z = post.parent[z]) count += counted[z] != 0 && pre.contains(z, x);
   }
   return count;
 }
@@ -258,10 +330,14 @@ int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, st
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
-  return flow_successors_.memory_bytes() + flow_predecessors_.memory_bytes() + trees_.memory_bytes() +
-         super_block_of_.capacity() * sizeof(int32_t) + members_.memory_bytes() + successors_.memory_bytes() +
-         predecessors_.memory_bytes() + stamp_.capacity() * sizeof(uint32_t) +
-         (paths_.pre_head.capacity() + paths_.post_head.capacity() + paths_.pre_depth.capacity() +
-          paths_.post_depth.capacity()) * sizeof(int32_t) +
-         stack_.capacity() * sizeof(stack_[0]);
+  size_t bytes = sizeof(*this) + (store_.capacity() + super_block_store_.capacity()) * sizeof(int32_t) +
+                 blocks_.capacity() * sizeof(blocks_[0]);
+  for (const std::vector<int32_t>& block : blocks_) bytes += block.capacity() * sizeof(int32_t);
+  if (queries_) {
+    const QueryState& q = *queries_;
+    bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
+             (q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() + q.post_depth.capacity()) *
+                 sizeof(int32_t);
+  }
+  return bytes;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,17 +36,17 @@ class FunctionAnalysis {
   static Status build(const FunctionRecord& record, FunctionAnalysis& result);
 
   int32_t num_blocks() const { return num_blocks_; }
-  int32_t num_attributes() const { return flow_successors_.size(); }
-  int32_t num_super_blocks() const { return members_.size(); }
+  int32_t num_attributes() const { return num_attributes_; }
+  int32_t num_super_blocks() const { return num_super_blocks_; }
   int32_t super_block_of(int32_t attribute) const { return super_block_of_[attribute]; }
   // Attribute ids, ignored ones included.
-  std::span<const int32_t> members(int32_t super_block) const { return members_[super_block]; }
+  std::span<const int32_t> members(int32_t super_block) const { return list(members_, super_block); }
   // The super block dominator graph.
-  std::span<const int32_t> successors(int32_t super_block) const { return successors_[super_block]; }
-  std::span<const int32_t> predecessors(int32_t super_block) const { return predecessors_[super_block]; }
+  std::span<const int32_t> successors(int32_t super_block) const { return list(successors_, super_block); }
+  std::span<const int32_t> predecessors(int32_t super_block) const { return list(predecessors_, super_block); }
   // The repaired flow graph over attribute ids.
-  std::span<const int32_t> flow_successors(int32_t attribute) const { return flow_successors_[attribute]; }
-  std::span<const int32_t> flow_predecessors(int32_t attribute) const { return flow_predecessors_[attribute]; }
+  std::span<const int32_t> flow_successors(int32_t attribute) const { return list(flow_successors_, attribute); }
+  std::span<const int32_t> flow_predecessors(int32_t attribute) const { return list(flow_predecessors_, attribute); }
   int32_t entry() const { return entry_; }
   int32_t exit() const { return exit_; }
 
@@ -74,6 +75,18 @@ class FunctionAnalysis {
   size_t memory_bytes() const;
 
  private:
+  // The arrays below point into blocks the analysis owns. A small function's
+  // attribute arrays share one block, store_, allocated once at its exact
+  // size (a module of many small functions then costs few allocations and
+  // headers); a large function keeps each array's own block (moving it in
+  // costs no copy and no second copy at the peak). The super block lists
+  // share super_block_store_.
+  static constexpr int32_t kPackedAttributes = 1 << 16;  // functions below this size are packed
+  bool packs() const { return num_attributes_ < kPackedAttributes; }
+  // Keeps `values` (emptied) and returns where they now are.
+  const int32_t* keep(std::vector<int32_t>& values);
+  std::span<const int32_t> list(const AdjacencyView& lists, int32_t v) const { return lists[v]; }
+
   // Marks the unmarked ancestors of `super_block` with the current stamp and
   // calls visit(s) for each, in the ancestor order.
   template <class Visit>
@@ -88,23 +101,27 @@ class FunctionAnalysis {
   void build_path_index() const;
 
   int32_t num_blocks_ = 0;
+  int32_t num_attributes_ = 0;
+  int32_t num_super_blocks_ = 0;
   int32_t entry_ = -1;
   int32_t exit_ = -1;
-  Adjacency flow_successors_;
-  Adjacency flow_predecessors_;
-  DominatorTrees trees_;                 // over attribute ids
-  std::vector<int32_t> super_block_of_;  // by attribute
-  Adjacency members_;                    // by super block
-  Adjacency successors_;                 // the super block dominator graph
-  Adjacency predecessors_;
-  // The path index, built by the first pair query: by attribute, the top of
-  // its heavy path and its depth in each tree.
-  struct PathIndex {
-    std::vector<int32_t> pre_head, post_head;
-    std::vector<int32_t> pre_depth, post_depth;
+  std::vector<int32_t> store_;
+  std::vector<std::vector<int32_t>> blocks_;
+  std::vector<int32_t> super_block_store_;
+  AdjacencyView flow_successors_, flow_predecessors_;  // by attribute
+  TreeView pre_, post_;                                // the dominator and post-dominator trees over attributes
+  const int32_t* super_block_of_ = nullptr;            // by attribute
+  AdjacencyView members_;                              // by super block
+  AdjacencyView successors_, predecessors_;            // the super block dominator graph
+
+  // What the queries keep between calls, made by the first that needs it.
+  struct QueryState {
+    std::vector<uint32_t> stamp;  // by super block: the stamp of the latest walk that reached it
+    uint32_t walk = 0;
+    WalkStack stack;
+    // The path index: by attribute, the top of its heavy path and its depth in each tree.
+    std::vector<int32_t> pre_head, post_head, pre_depth, post_depth;
   };
-  mutable PathIndex paths_;
-  mutable std::vector<uint32_t> stamp_;  // by super block: the stamp of the latest walk that reached it
-  mutable uint32_t walk_ = 0;
-  mutable WalkStack stack_;
+  QueryState& queries() const;
+  mutable std::unique_ptr<QueryState> queries_;
 };

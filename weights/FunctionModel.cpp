@@ -10,35 +10,36 @@
 #include "weights/Function.h"
 
 void Function::build_flow_objects() {
-  const int32_t nb = record_.num_blocks;
+  const int32_t nb = analysis_.num_blocks();
   const int32_t n = analysis_.num_attributes();
   // Blocks and decisions with their nodes, in id order: a node's creation
   // index is its attribute id.
   attributes_.resize(static_cast<size_t>(n));
-  block_store_.reserve(static_cast<size_t>(nb) + extra_blocks_.size());
+  block_store_.reserve(static_cast<size_t>(nb) + (extra_blocks_ ? extra_blocks_->list.size() : 0));
   block_table.reserve(0, static_cast<size_t>(nb));
-  decision_store_.reserve(record_.decisions.size());
-  decision_table.reserve(nb, record_.decisions.size());
+  decision_store_.reserve(static_cast<size_t>(n - nb));
+  decision_table.reserve(nb, static_cast<size_t>(n - nb));
   flow_graph.reserve_nodes(0, static_cast<size_t>(n));
   for (int32_t block_id = 0; block_id < nb; ++block_id) {
     Block* pBlock = create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
     pBlock->flow_graph_node = flow_graph.add_node(pBlock);
-    if (record_.with_positions()) {
-      const Position& p = record_.block_positions[block_id];
+    if (positions_) {
+      const Position& p = positions_->block_positions[block_id];
       pBlock->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
     }
     attributes_[block_id] = pBlock;
   }
   for (int32_t i = 0; i < n - nb; ++i) {
-    const FunctionRecord::Decision& d = record_.decisions[i];
-    Decision* pDecision = create_decision(nb + i, find_block(d.source), find_block(d.target));
+    // A decision's first edges are the ones from its source and to its target.
+    const int32_t source = analysis_.flow_predecessors(nb + i)[0], target = analysis_.flow_successors(nb + i)[0];
+    Decision* pDecision = create_decision(nb + i, find_block(source), find_block(target));
     WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
     pDecision->flow_graph_node = flow_graph.add_node(pDecision);
-    if (record_.with_positions()) {
-      const Position& p = record_.decision_positions[i];
+    if (positions_) {
+      const Position& p = positions_->decision_positions[i];
       pDecision->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
-      pDecision->label = copy_string(record_.decision_labels[i].c_str());
+      pDecision->label = copy_string(positions_->decision_labels[i].c_str());
     }
     attributes_[nb + i] = pDecision;
   }
@@ -49,7 +50,9 @@ void Function::build_flow_objects() {
     for (int32_t b : analysis_.flow_successors(a)) pNode->successors.append(attributes_[b]->flow_graph_node);
     for (int32_t b : analysis_.flow_predecessors(a)) pNode->predecessors.append(attributes_[b]->flow_graph_node);
   }
-  for (const ExtraBlock& extra : extra_blocks_) create_block(extra.id)->covered = extra.covered;
+  if (extra_blocks_) {
+    for (const ExtraBlock& extra : extra_blocks_->list) create_block(extra.id)->covered = extra.covered;
+  }
   has_flow_objects_ = true;
 }
 

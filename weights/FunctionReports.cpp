@@ -29,7 +29,7 @@ OutStream& Function::print_control_neighbours(const Attribute& attribute, OutStr
       if (set == nullptr) return;
       for (ListNode<GraphNode<Attribute>>* p = set->head; p != nullptr; p = p->next) {
         int32_t key = p->item->key;
-        os << (key < record_.num_blocks ? 'B' : 'D') << key << ' ';
+        os << (key < analysis_.num_blocks() ? 'B' : 'D') << key << ' ';
       }
     });
   };
@@ -142,7 +142,7 @@ void Function::for_each_super_block_in_table_order(Visit visit) const {
 
 OutStream& Function::print_super_blocks_info(OutStream& os) const {
   os << '{';
-  if (record_.num_blocks == 0) {
+  if (analysis_.num_blocks() == 0) {
     // A function made object by object: its tables are all there is.
     for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
       os << '{' << pSuperBlock->id << ' ';
@@ -156,7 +156,7 @@ OutStream& Function::print_super_blocks_info(OutStream& os) const {
   for_each_super_block_in_table_order([&](int32_t s) {
     os << '{' << s << ' ';
     for (int32_t a : analysis_.members(s)) {
-      if (ignored_[a] == 0) os << (a < record_.num_blocks ? 'B' : 'D') << a << ' ';
+      if (ignored_[a] == 0) os << (a < analysis_.num_blocks() ? 'B' : 'D') << a << ' ';
     }
     os << "} ";
   });
@@ -165,7 +165,7 @@ OutStream& Function::print_super_blocks_info(OutStream& os) const {
 
 OutStream& Function::print_super_blocks_weights(OutStream& os) const {
   os << '{';
-  if (record_.num_blocks == 0) {
+  if (analysis_.num_blocks() == 0) {
     for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
       os << '{' << pSuperBlock->id << ' ' << pSuperBlock->weight << "} ";
     }

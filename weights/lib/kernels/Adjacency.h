@@ -24,6 +24,22 @@ struct Adjacency {
   size_t memory_bytes() const { return (begin.capacity() + targets.capacity()) * sizeof(int32_t); }
 };
 
+// The same lists read in place, in arrays laid out as an Adjacency's but
+// owned elsewhere (an Adjacency converts to it).
+struct AdjacencyView {
+  const int32_t* begin = nullptr;
+  const int32_t* targets = nullptr;
+
+  AdjacencyView() = default;
+  AdjacencyView(const int32_t* begin_array, const int32_t* target_array) : begin(begin_array), targets(target_array) {}
+  AdjacencyView(const Adjacency& lists) : begin(lists.begin.data()), targets(lists.targets.data()) {}  // NOLINT
+  int32_t first(int32_t v) const { return begin[v]; }
+  int32_t last(int32_t v) const { return begin[v + 1]; }
+  std::span<const int32_t> operator[](int32_t v) const {
+    return {targets + begin[v], static_cast<size_t>(begin[v + 1] - begin[v])};
+  }
+};
+
 // Groups items 0..count-1 by key: list k holds value(i) for every item i with
 // key(i) == k, in increasing i (a stable counting sort; items whose key is
 // negative are left out). O(count + num_keys), two passes over the items.

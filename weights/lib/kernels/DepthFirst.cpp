@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-std::vector<int32_t> post_order(const Adjacency& graph, std::span<const int32_t> starts) {
-  const size_t n = static_cast<size_t>(graph.size());
+std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {
+  const size_t n = starts.size();
   std::vector<int32_t> finished;
   finished.reserve(n);
   std::vector<uint8_t> seen(n, 0);
@@ -58,14 +58,18 @@ TreeOrder tree_order(const Adjacency& children, int32_t root) {
   return tree;
 }
 
-TreeOrder heavy_first_tree_order(Adjacency& children, int32_t root) {
+TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, int32_t root, std::span<const int32_t> top_down) {
+  Adjacency children = tree_children(parent, top_down);
   {
-    TreeOrder sizes = tree_order(children, root);  // end - index: the subtree's size
+    std::vector<int32_t> size(parent.size(), 1);
+    for (size_t i = top_down.size(); i-- > 0;) {
+      int32_t v = top_down[i];
+      if (parent[v] >= 0) size[parent[v]] += size[v];
+    }
     for (int32_t v = 0; v < children.size(); ++v) {
       int32_t heavy = children.first(v);
       for (int32_t i = children.first(v) + 1; i < children.last(v); ++i) {
-        int32_t c = children.targets[i], h = children.targets[heavy];
-        if (sizes.end[c] - sizes.index[c] > sizes.end[h] - sizes.index[h]) heavy = i;
+        if (size[children.targets[i]] > size[children.targets[heavy]]) heavy = i;
       }
       if (heavy < children.last(v)) std::swap(children.targets[children.first(v)], children.targets[heavy]);
     }

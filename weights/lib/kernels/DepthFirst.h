@@ -20,7 +20,7 @@ using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
 // are followed; leave(v) runs once all of v's neighbours were offered.
 // Returns at once when enter(start, -1) refuses.
 template <class Enter, class Leave>
-void depth_first(const Adjacency& graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
+void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
   if (!enter(start, -1)) return;
   stack.emplace_back(start, graph.first(start));
   while (!stack.empty()) {
@@ -40,7 +40,7 @@ void depth_first(const Adjacency& graph, int32_t start, WalkStack& stack, Enter 
 // Depth-first post-order of the whole graph: walks started from every
 // unvisited node in the order `starts` lists them (which names every node).
 // O(N + E).
-std::vector<int32_t> post_order(const Adjacency& graph, std::span<const int32_t> starts);
+std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
 
 // How many nodes `start` reaches (itself included). O(reached + their edges).
 int32_t count_reachable(const Adjacency& graph, int32_t start);
@@ -59,11 +59,12 @@ struct TreeOrder {
 };
 TreeOrder tree_order(const Adjacency& children, int32_t root);
 
-// The same after moving, in every children list, the child with the largest
-// subtree to the front (the first of equals): each heavy path then lies in
-// one stretch of the order, and a path from a node to the root crosses
-// O(log N) stretches. Reorders `children`. O(N).
-TreeOrder heavy_first_tree_order(Adjacency& children, int32_t root);
+// The pre-order of the tree given by parents (parent[v], -1 for the root),
+// each node's child with the largest subtree first (the first of equals, in
+// `top_down`): each heavy path then lies in one stretch of the order, and a
+// path from a node to the root crosses O(log N) stretches. `top_down` lists
+// every node after its parent. O(N).
+TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, int32_t root, std::span<const int32_t> top_down);
 
 // Children lists of the tree (or forest) whose node v has the parent
 // parent[v] (-1 for a root), children in the order `node_order` lists them.

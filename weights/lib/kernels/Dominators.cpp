@@ -5,7 +5,8 @@
 #include "weights/lib/global.h"
 #include "weights/lib/kernels/DepthFirst.h"
 
-std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
+bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32_t>& idom,
+                          std::vector<int32_t>* search_order) {
   const int32_t n = next.size();
   const size_t size = static_cast<size_t>(n) + 1;
   // Every per-vertex array in one block: one heap call, not a dozen (this
@@ -44,7 +45,8 @@ std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
         },
         [](int32_t) {});
   }
-  WEIGHTS_ASSERT(count == n);
+  if (count != n) return false;
+  if (search_order != nullptr) search_order->assign(node_at + 1, node_at + 1 + n);
   // Predecessors by depth-first number, sources in increasing number.
   for (int32_t c = 0; c < n; ++c) {
     for (int32_t w : next[c]) ++pred_begin[number[w] + 1];
@@ -90,10 +92,10 @@ std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root) {
     }
     bucket_head[p] = 0;
   }
-  std::vector<int32_t> result(static_cast<size_t>(n), -1);
+  idom.assign(static_cast<size_t>(n), -1);
   for (int32_t w = 2; w <= n; ++w) {
     if (dom[w] != semi[w]) dom[w] = dom[dom[w]];
-    result[node_at[w]] = node_at[dom[w]];
+    idom[node_at[w]] = node_at[dom[w]];
   }
-  return result;
+  return true;
 }

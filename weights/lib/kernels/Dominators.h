@@ -10,6 +10,9 @@
 
 #include "weights/lib/kernels/Adjacency.h"
 
-// By node: its immediate dominator along `next` from `root`; -1 for the root.
-// Every node must be reachable from the root.
-std::vector<int32_t> immediate_dominators(const Adjacency& next, int32_t root);
+// idom[v]: v's immediate dominator along `next` from `root`; -1 for the root.
+// With `search_order`, also the nodes in the order the depth-first search
+// reached them (each after its dominators). False, with nothing computed,
+// when some node cannot be reached from the root.
+bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32_t>& idom,
+                          std::vector<int32_t>* search_order = nullptr);

@@ -27,18 +27,17 @@
 
 #include "weights/lib/kernels/DepthFirst.h"
 
-struct DominatorTrees {
-  std::vector<int32_t> pre_parent;   // by node: immediate dominator, -1 at the entry
-  std::vector<int32_t> post_parent;  // by node: immediate post-dominator, -1 at the exit
-  TreeOrder pre;                     // the dominator tree's pre-order
-  TreeOrder post;                    // the post-dominator tree's pre-order
+// One of the two trees: parents and a pre-order (see TreeOrder), as views.
+struct TreeView {
+  std::span<const int32_t> parent;  // by node: its parent, -1 at the root
+  std::span<const int32_t> order;   // the pre-order
+  std::span<const int32_t> index;   // by node: its place in the order
+  std::span<const int32_t> end;     // by node: the place just past its subtree
 
-  int32_t size() const { return static_cast<int32_t>(pre_parent.size()); }
-  size_t memory_bytes() const {
-    return (pre_parent.capacity() + post_parent.capacity()) * sizeof(int32_t) + pre.memory_bytes() +
-           post.memory_bytes();
-  }
+  bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
 };
 
-// weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate v.
-void dominance_weights(const DominatorTrees& trees, std::span<const uint8_t> counted, std::vector<int32_t>& weights);
+// weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate
+// v, given the dominator tree `pre` and the post-dominator tree `post`.
+void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
+                       std::vector<int32_t>& weights);
