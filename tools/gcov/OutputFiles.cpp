@@ -186,29 +186,38 @@ int put_in_place(const std::vector<Target*>& files, const FileSystemHook& hook, 
   return 0;
 }
 
-// Undoes what put_in_place and write_temporary did, last output first: every
-// output gets its old file back (or none, when it had none) and the temporary
-// files go. Returns the names of backups that could not be put back.
+// Undoes what put_in_place and write_temporary did, keeping the outputs
+// present a leading part of the new ones or of the old ones at every step:
+// first, last output first, every new file leaves (an old one still linked
+// comes back in the same step); then, first output first, every old file that
+// was moved aside comes back. The temporary files go. Returns the names of
+// backups that could not be put back.
 std::string roll_back(const std::vector<Target*>& files, const FileSystemHook& hook) {
   std::string kept;
+  auto restore = [&](Target& t) {
+    if (change(hook) == 0 && ::rename(t.backup.c_str(), t.file.c_str()) == 0) {
+      t.backup.clear();
+      t.moved_aside = false;
+    } else {
+      kept += (kept.empty() ? "" : ", ") + printable(t.backup);
+    }
+  };
   for (size_t i = files.size(); i-- > 0;) {
     Target& t = *files[i];
-    bool restore = t.in_place || t.moved_aside;
-    if (restore && !t.backup.empty()) {
-      if (change(hook) == 0 && ::rename(t.backup.c_str(), t.file.c_str()) == 0) {
-        t.backup.clear();
-      } else {
-        kept += (kept.empty() ? "" : ", ") + printable(t.backup);
-      }
-    } else if (t.in_place && !t.existed) {
+    if (t.in_place && !t.backup.empty() && !t.moved_aside) {
+      restore(t);
+    } else if (t.in_place) {
       if (change(hook) == 0) ::unlink(t.file.c_str());
-    } else if (!t.backup.empty()) {
+    } else if (!t.backup.empty() && !t.moved_aside) {
       if (change(hook) == 0) ::unlink(t.backup.c_str());  // a second name only: the old file is still in place
+      t.backup.clear();
     }
+    t.in_place = false;
     if (!t.temp.empty() && change(hook) == 0) ::unlink(t.temp.c_str());
     t.temp.clear();
-    t.in_place = t.moved_aside = false;
   }
+  for (Target* t : files)
+    if (t->moved_aside) restore(*t);
   return kept;
 }
 
