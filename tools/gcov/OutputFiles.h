@@ -11,7 +11,8 @@
 //
 // Putting files in place: with several of them (the graph, then the coverage
 // that belongs to it), the old files of every later output are first moved
-// aside to backups, then the outputs go in place in order, and on a failure
+// aside to backups (the first output's old file stays, with a second name as
+// its backup), then the outputs go in place in order, and on a failure
 // everything is put back as it was. An interruption (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT) waits until the files are written and in place. Even a process
 // killed outright between two steps never leaves an output beside an earlier
