@@ -21,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using subprocess::Output;
 
-const std::string kSbweigh = std::getenv("SBWEIGH") ? std::getenv("SBWEIGH") : "sbweigh";
-const std::string kSources = std::getenv("SBWEIGH_SOURCE_DIR") ? std::getenv("SBWEIGH_SOURCE_DIR") : ".";
-const std::string kIte = kSources + "/examples/ite.graph";
+const std::string kSbweigh = std::getenv("SBWEIGH") ? std::getenv("SBWEIGH") : "sbweigh";  // ctest sets it
 
 const std::string kUsage =
     "Usage: sbweigh {-dump_graph | -dump_super_blocks_info | {-dump_module_super_blocks_info module_id} | "
@@ -36,17 +34,32 @@ const std::string kUsage =
 const std::string kFull = "sbweigh: cannot write standard output: No space left on device\n";
 const std::string kClosed = "sbweigh: cannot write standard output: Bad file descriptor\n";
 
+// The files of this run of the tests, removed when they end.
+const fs::path kWork = fs::temp_directory_path() / ("sbweigh-output-test-" + std::to_string(::getpid()));
+
+class RemoveWork : public ::testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(kWork); }
+};
+const auto* const kRemoveWork = ::testing::AddGlobalTestEnvironment(new RemoveWork);
+
 // A fresh directory for the running test.
 fs::path work_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::temp_directory_path() / ("sbweigh-output-test-" + std::to_string(::getpid())) /
-                 (std::string(info->test_suite_name()) + "." + info->name());
+  fs::path dir = kWork / (std::string(info->test_suite_name()) + "." + info->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
 }
 
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Module 1: if-then-else, in a file of the test's directory.
+std::string ite_graph(const fs::path& dir) {
+  fs::path path = dir / "ite.graph";
+  write_file(path, "1 1 0\n4 2 2\n0 1 0\n0 2 0\n1 3\n2 3\n0\n");
+  return path.string();
+}
 
 // A module of `count` one-block functions: its super blocks info runs to
 // about 11 bytes a function, far beyond one buffer of standard output.
@@ -80,6 +93,7 @@ TEST(OutStream, KeepsTheFirstFailedWriteAndDropsTheRest) {
 // line whose answer could not be written.
 TEST(StandardOutput, AFailedWriteIsOneLineAndStatusOne) {
   fs::path dir = work_dir();
+  const std::string ite = ite_graph(dir);
   const std::string big = (dir / "big.graph").string();
   write_file(big, many_functions(10000));
   struct Case {
@@ -89,17 +103,17 @@ TEST(StandardOutput, AFailedWriteIsOneLineAndStatusOne) {
     Output out;
     std::string err;
   } cases[] = {
-      {"full disk", {"-read_module_graph_info", kIte}, "", Output::Path, kFull},
-      {"closed standard output", {"-read_module_graph_info", kIte}, "", Output::Closed, kClosed},
+      {"full disk", {"-read_module_graph_info", ite}, "", Output::Path, kFull},
+      {"closed standard output", {"-read_module_graph_info", ite}, "", Output::Closed, kClosed},
       {"answers beyond one buffer", {"-read_module_graph_info", big}, "", Output::Path, kFull},
       {"graph info from standard input", {"-dump_super_blocks_weights"}, many_functions(10000), Output::Path, kFull},
-      {"interactive", {"-interactive"}, "-read_module_graph_info " + kIte + " -dump_super_blocks_info\n", Output::Path,
+      {"interactive", {"-interactive"}, "-read_module_graph_info " + ite + " -dump_super_blocks_info\n", Output::Path,
        kFull},
-      {"interactive, closed", {"-interactive"}, "-read_module_graph_info " + kIte + " -find_num_super_blocks\n",
+      {"interactive, closed", {"-interactive"}, "-read_module_graph_info " + ite + " -find_num_super_blocks\n",
        Output::Closed, kClosed},
       {"interactive, the session ends at the failed line (the next would be an input error)",
        {"-interactive"},
-       "-read_module_graph_info " + kIte + " -find_num_super_blocks\n-find_block_pair_weight 7 0 0 0\n",
+       "-read_module_graph_info " + ite + " -find_num_super_blocks\n-find_block_pair_weight 7 0 0 0\n",
        Output::Path,
        kFull},
       {"interactive, beyond one buffer", {"-interactive"}, "-read_module_graph_info " + big + " -dump_graph\n",
@@ -119,6 +133,7 @@ TEST(StandardOutput, AFailedWriteIsOneLineAndStatusOne) {
 // word, by SIGPIPE as other command-line tools do, or with status 1 where
 // SIGPIPE is ignored.
 TEST(StandardOutput, AReaderThatQuitsEndsTheRunQuietly) {
+  const std::string ite = ite_graph(work_dir());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -126,11 +141,11 @@ TEST(StandardOutput, AReaderThatQuitsEndsTheRunQuietly) {
     bool ignore_sigpipe;
     int status, signal;
   } cases[] = {
-      {"command line", {"-read_module_graph_info", kIte}, "", false, -1, SIGPIPE},
-      {"command line, SIGPIPE ignored", {"-read_module_graph_info", kIte}, "", true, 1, 0},
-      {"interactive", {"-interactive"}, "-read_module_graph_info " + kIte + "\n-find_num_super_blocks\n", false, -1,
+      {"command line", {"-read_module_graph_info", ite}, "", false, -1, SIGPIPE},
+      {"command line, SIGPIPE ignored", {"-read_module_graph_info", ite}, "", true, 1, 0},
+      {"interactive", {"-interactive"}, "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n", false, -1,
        SIGPIPE},
-      {"interactive, SIGPIPE ignored", {"-interactive"}, "-read_module_graph_info " + kIte + "\n-find_num_super_blocks\n",
+      {"interactive, SIGPIPE ignored", {"-interactive"}, "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n",
        true, 1, 0},
   };
   for (const Case& c : cases) {

@@ -79,12 +79,11 @@ struct Options {
   std::abort();
 }
 
-// Writes `text` to standard output and closes it; fails with one line.
-void write_standard_output(const std::string &text) {
-  int error = write_all(STDOUT_FILENO, text.data(), text.size());
-  if (error == 0 && ::close(STDOUT_FILENO) != 0 && errno != EINTR) error = errno;
-  if (error == EPIPE) std::exit(1);  // the reader has gone away: nothing to say
-  if (error != 0) fail(std::string("cannot write standard output: ") + std::strerror(error));
+// Writes the outputs; returns only when all are written.
+void write_or_fail(const std::vector<gcov::Output> &outputs) {
+  gcov::OutputResult written = gcov::write_outputs(outputs);
+  if (written.reader_gone) std::exit(1);  // standard output's reader has gone away: nothing to say
+  if (!written.status.is_ok()) fail(written.status.message());
 }
 
 bool parse_module_id(const std::string &text, int32_t &id) {
@@ -108,7 +107,7 @@ Options parse_options(int argc, char **argv) {
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      write_standard_output(std::string(Usage) + "\n\n" + Help);
+      write_or_fail({{"-", std::string(Usage) + "\n\n" + Help}});
       std::exit(0);
     }
     std::string name = arg, value;
@@ -203,9 +202,7 @@ void convert(const Options &o) {
   if (write_coverage) outputs.push_back({o.coverage_path, gcov::format_coverage_info(o.module_id, module.coverage)});
   module = gcov::Module();
   notes = gcov::Notes();
-  gcov::OutputResult written = gcov::write_outputs(outputs);
-  if (written.reader_gone) std::exit(1);  // standard output's reader has gone away: nothing to say
-  if (!written.status.is_ok()) fail(written.status.message());
+  write_or_fail(outputs);
 }
 
 }  // namespace
