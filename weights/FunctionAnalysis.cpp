@@ -86,7 +86,12 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     edges.insert(edges.end(), record.edges.begin(), record.edges.end());
     flow_lists(n, edges, flow.successors, flow.predecessors);
     if (!flow.analyse(table_order)) {
-      RepairTables tables{bucket, NumFlowGraphNodeBuckets, NumSuperBlockBuckets, NumDominatorGraphNodeBuckets};
+      RepairTables tables{bucket,
+                          NumFlowGraphNodeBuckets,
+                          NumSuperBlockBuckets,
+                          [](int32_t part) { return part % NumSuperBlockBuckets; },
+                          NumDominatorGraphNodeBuckets,
+                          [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
       bool applied = repair_edges(flow.successors, flow.predecessors, table_order, tables, edges);
       if (applied) flow_lists(n, edges, flow.successors, flow.predecessors);
       if (!applied || !flow.analyse(table_order)) {

@@ -1,9 +1,10 @@
-// The super blocks and weights the tool computes over compact arrays, checked
-// against the slow, direct computation with the graph library: dominator
-// trees as Tree objects merged into the block dominator graph, partitioned
-// and condensed, and every weight found by walking the ancestor super blocks.
-// Compared on many random functions, repaired ones included, with random
-// coverage and ignored marks.
+// The model against the library: the object model a Function makes from its
+// analysis (compact arrays) against the one the graph library's own
+// operations build from the same flow graph objects (dominator trees as Tree
+// objects merged into the block dominator graph, partitioned and condensed),
+// with every weight found by walking the ancestor super blocks in the
+// library's graph. Compared as full dumps on many random functions, repaired
+// ones included, with random coverage and ignored marks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,7 +17,6 @@
 #include "weights/hash.h"
 #include "weights/Module.h"
 #include "weights/lib/IterHashTable.h"
-#include "weights/lib/kernels/FlowRepair.h"
 
 namespace {
 
@@ -122,75 +122,8 @@ void compare_on_random_functions(uint32_t seed, int count, int max_blocks) {
   EXPECT_GT(compared, count / 4) << "too few random functions could be repaired";
 }
 
-// The node sets of a graph, node after node in table order: "key: successors / predecessors".
-std::string adjacency_text(const FlowGraph<Attribute>& graph) {
-  std::string text;
-  for (GraphNode<Attribute>* pNode : graph.nodes.items_in_order()) {
-    text += std::to_string(pNode->key);
-    text += ':';
-    for (ListNode<GraphNode<Attribute>>* p = pNode->successors.head; p != nullptr; p = p->next) {
-      text += ' ';
-      text += std::to_string(p->item->key);
-    }
-    text += " /";
-    for (ListNode<GraphNode<Attribute>>* p = pNode->predecessors.head; p != nullptr; p = p->next) {
-      text += ' ';
-      text += std::to_string(p->item->key);
-    }
-    text += "\n";
-  }
-  return text;
-}
+TEST(ModelVsLibrary, SmallRandomFunctions) { compare_on_random_functions(1, 3000, 12); }
 
-// The repair over arrays adds the library's edges in the library's order, and
-// succeeds exactly when the library's does, on random graphs of up to a few
-// hundred nodes (ids past the bucket counts, so the table orders matter).
-TEST(FastRepair, MatchesTheLibrary) {
-  std::mt19937 rng(3);
-  int repaired = 0, refused = 0;
-  for (int round = 0; round < 3000; ++round) {
-    int n = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 30));
-    int edges = static_cast<int>(rng() % (2 * n + 1));
-    std::vector<std::unique_ptr<Block>> blocks;
-    for (int i = 0; i < n; ++i) blocks.push_back(std::make_unique<Block>(i, nullptr));
-    FlowGraph<Attribute> library(NumFlowGraphNodeBuckets, hash_flow_graph_node);
-    FlowGraph<Attribute> arrays_graph(NumFlowGraphNodeBuckets, hash_flow_graph_node);
-    for (auto* graph : {&library, &arrays_graph}) {
-      for (auto& block : blocks) graph->add_node(block.get());
-    }
-    for (int e = 0; e < edges; ++e) {
-      int from = static_cast<int>(rng() % n), to = static_cast<int>(rng() % n);
-      if (rng() % 3 != 0) to = std::min(n - 1, from + 1 + static_cast<int>(rng() % 3));
-      for (auto* graph : {&library, &arrays_graph}) graph->add_edge(blocks[from].get(), blocks[to].get());
-    }
-    Adjacency successors, predecessors;
-    std::vector<int32_t> table_order, bucket;
-    arrays_graph.capture(successors, predecessors, table_order, bucket);
-    bool verifies = is_single_entry_exit(successors, predecessors, table_order);
-    ASSERT_EQ(library.verify_flow_graph(), verifies);
-    if (verifies) continue;
-    bool library_ok = library.connect_entry_exit(NumSuperBlockBuckets, hash_super_block,
-                                                 NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    std::vector<std::pair<int32_t, int32_t>> added;
-    bool applied = repair_edges(
-        successors, predecessors, table_order,
-        RepairTables{bucket, NumFlowGraphNodeBuckets, NumSuperBlockBuckets, NumDominatorGraphNodeBuckets}, added);
-    // Nodes were made in block order: a creation index is a block id.
-    for (auto [from, to] : added) arrays_graph.add_edge(blocks[from].get(), blocks[to].get());
-    arrays_graph.capture(successors, predecessors, table_order, bucket);
-    bool arrays_ok = applied && is_single_entry_exit(successors, predecessors, table_order);
-    ASSERT_EQ(library_ok, arrays_ok) << "round " << round;
-    if (applied) {
-      ASSERT_EQ(adjacency_text(library), adjacency_text(arrays_graph)) << "round " << round;
-    }
-    (library_ok ? repaired : refused) += 1;
-  }
-  EXPECT_GT(repaired, 300);
-  EXPECT_GT(refused, 30);
-}
-
-TEST(FastSuperBlocks, MatchTheLibraryOnSmallRandomFunctions) { compare_on_random_functions(1, 3000, 12); }
-
-TEST(FastSuperBlocks, MatchTheLibraryOnLargerRandomFunctions) { compare_on_random_functions(2, 400, 250); }
+TEST(ModelVsLibrary, LargerRandomFunctions) { compare_on_random_functions(2, 400, 250); }
 
 }  // namespace

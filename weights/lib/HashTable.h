@@ -5,7 +5,8 @@
 // fixes the order of all output.
 // Representation: the items in iteration order in one array, plus the items
 // inserted since that array was last brought up to date; iteration merges them
-// with one stable counting sort by bucket (O(n + buckets), only after inserts).
+// with the stable counting sort by bucket of group_by_key (O(n + buckets),
+// only after inserts).
 // A key index makes insert and find_item O(1) expected; it is made by the
 // first insert, so an empty table costs a few words, not one list per bucket. The hash must depend on
 // the item's key only. The table never owns its items.
@@ -17,6 +18,7 @@
 
 #include "weights/lib/KeyIndex.h"
 #include "weights/lib/global.h"
+#include "weights/lib/kernels/Adjacency.h"
 
 template <class Type>
 class HashTable {
@@ -93,13 +95,13 @@ class HashTable {
 
   void merge_pending() const {
     std::vector<Type*>& pending = keys_->pending;
-    std::vector<int32_t> start(static_cast<size_t>(num_buckets) + 1, 0);
-    for (Type* pItem : ordered_) ++start[static_cast<size_t>(hash(pItem)) + 1];
-    for (Type* pItem : pending) ++start[static_cast<size_t>(hash(pItem)) + 1];
-    for (int32_t b = 0; b < num_buckets; ++b) start[b + 1] += start[b];
-    std::vector<Type*> merged(ordered_.size() + pending.size());
-    for (Type* pItem : ordered_) merged[start[hash(pItem)]++] = pItem;
-    for (Type* pItem : pending) merged[start[hash(pItem)]++] = pItem;
+    const size_t sorted = ordered_.size();
+    auto item = [&](size_t i) { return i < sorted ? ordered_[i] : pending[i - sorted]; };
+    Adjacency by_bucket = group_by_key(
+        num_buckets, sorted + pending.size(), [&](size_t i) { return hash(item(i)); },
+        [](size_t i) { return static_cast<int32_t>(i); });
+    std::vector<Type*> merged(by_bucket.targets.size());
+    for (size_t k = 0; k < merged.size(); ++k) merged[k] = item(static_cast<size_t>(by_bucket.targets[k]));
     ordered_.swap(merged);
     pending.clear();
     pending.shrink_to_fit();

@@ -1,7 +1,8 @@
-// Depth-first walks over an Adjacency, written once with an explicit stack:
-// the order is that of the recursive walk (a node is entered, then its
-// neighbours in list order, then it is left), the depth no limit.
-// Cost: O(nodes entered + their list lengths) per walk.
+// Depth-first walks, written once with an explicit stack: the order is that
+// of the recursive walk (a node is entered, then its neighbours in list
+// order, then it is left), the depth no limit; the graph library's object
+// graphs walk with the same template. Cost: O(nodes entered + their list
+// lengths) per walk.
 #pragma once
 
 #include <cstdint>
@@ -11,30 +12,49 @@
 
 #include "weights/lib/kernels/Adjacency.h"
 
-// The walk's stack: (node, position of its next neighbour). Kept by callers
-// that walk many times, so that it is allocated once.
-using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
-
-// Walks from `start`. enter(w, from) decides whether w is entered (from is the
-// node whose list led to it, -1 for the start) and records it; entered nodes
+// The one depth-first walk. It runs over any graph that `lists` describes:
+//   Cursor first(Node v)            the place of v's first neighbour
+//   bool done(Node v, Cursor c)     c is past v's last neighbour
+//   Node at(Cursor c), Cursor next(Cursor c)
+// From `start`: enter(w, from) decides whether w is entered (from is the node
+// whose list led to it; `none` for the start) and records it; entered nodes
 // are followed; leave(v) runs once all of v's neighbours were offered.
-// Returns at once when enter(start, -1) refuses.
-template <class Enter, class Leave>
-void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
-  if (!enter(start, -1)) return;
-  stack.emplace_back(start, graph.first(start));
+// Returns at once when enter(start, none) refuses. `stack` is the caller's,
+// so that many walks allocate it once.
+template <class Lists, class Node, class Cursor, class Enter, class Leave>
+void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pair<Node, Cursor>>& stack, Enter enter,
+                 Leave leave) {
+  if (!enter(start, none)) return;
+  stack.emplace_back(start, lists.first(start));
   while (!stack.empty()) {
-    auto& [v, next] = stack.back();
-    if (next < graph.last(v)) {
-      int32_t w = graph.targets[next++];
-      int32_t from = v;  // the reference into the stack dies with the push
-      if (enter(w, from)) stack.emplace_back(w, graph.first(w));
+    auto& [v, cursor] = stack.back();
+    if (!lists.done(v, cursor)) {
+      Node w = lists.at(cursor);
+      cursor = lists.next(cursor);
+      Node from = v;  // the reference into the stack dies with the push
+      if (enter(w, from)) stack.emplace_back(w, lists.first(w));
       continue;
     }
-    int32_t finished = v;
+    Node finished = v;
     stack.pop_back();
     leave(finished);
   }
+}
+
+// The walk over an Adjacency (or a view of one): nodes are ints, a cursor is
+// a place in the target array.
+struct ArrayLists {
+  AdjacencyView graph;
+  int32_t first(int32_t v) const { return graph.first(v); }
+  bool done(int32_t v, int32_t cursor) const { return cursor == graph.last(v); }
+  int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
+  static int32_t next(int32_t cursor) { return cursor + 1; }
+};
+using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
+
+template <class Enter, class Leave>
+void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
+  depth_first(ArrayLists{graph}, start, int32_t{-1}, stack, enter, leave);
 }
 
 // Depth-first post-order of the whole graph: walks started from every

@@ -11,7 +11,7 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
   const size_t size = static_cast<size_t>(n) + 1;
   // Every per-vertex array in one block: one heap call, not a dozen (this
   // runs twice for every function of a module).
-  std::vector<int32_t> storage(10 * size + 1 + next.targets.size(), 0);
+  std::vector<int32_t> storage(9 * size, 0);
   int32_t* cursor = storage.data();
   auto take = [&cursor](size_t count) {
     int32_t* block = cursor;
@@ -21,8 +21,6 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
   int32_t* number = take(size);   // by node: depth-first number 1..n, 0 until reached
   int32_t* node_at = take(size);  // by number: the node
   int32_t* parent = take(size);   // by number: the parent's number in the search tree
-  int32_t* pred_begin = take(size + 1);
-  int32_t* preds = take(next.targets.size());
   int32_t* semi = take(size);
   int32_t* label = take(size);
   int32_t* ancestor = take(size);  // 0: a root of the LINK forest
@@ -47,16 +45,16 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
   }
   if (count != n) return false;
   if (search_order != nullptr) search_order->assign(node_at + 1, node_at + 1 + n);
-  // Predecessors by depth-first number, sources in increasing number.
+  // Predecessors by depth-first number (any order serves: the dominators
+  // do not depend on it).
+  std::vector<int32_t> source_number(next.targets.size());  // by edge: its source's number
   for (int32_t c = 0; c < n; ++c) {
-    for (int32_t w : next[c]) ++pred_begin[number[w] + 1];
+    for (int32_t i = next.first(c); i < next.last(c); ++i) source_number[i] = number[c];
   }
-  for (size_t k = 1; k <= size; ++k) pred_begin[k] += pred_begin[k - 1];
-  for (int32_t k = n; k >= 1; --k) {
-    for (int32_t w : next[node_at[k]]) preds[--pred_begin[number[w] + 1]] = k;
-  }
-  for (size_t k = 0; k < size; ++k) pred_begin[k] = pred_begin[k + 1];
-  pred_begin[size] = static_cast<int32_t>(next.targets.size());
+  const Adjacency preds = group_by_key(
+      n + 1, next.targets.size(), [&](size_t i) { return number[next.targets[i]]; },
+      [&](size_t i) { return source_number[i]; });
+  source_number = {};
 
   for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
   std::vector<int32_t> chain;
@@ -78,8 +76,8 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
     return label[v];
   };
   for (int32_t w = n; w >= 2; --w) {
-    for (int32_t i = pred_begin[w]; i < pred_begin[w + 1]; ++i) {
-      int32_t u = eval(preds[i]);
+    for (int32_t v : preds[w]) {
+      int32_t u = eval(v);
       if (semi[u] < semi[w]) semi[w] = semi[u];
     }
     bucket_next[w] = bucket_head[semi[w]];

@@ -2,7 +2,7 @@
 // path compression (the simple LINK), over depth-first numbers so that the
 // main loops run through memory in order. Immediate dominators are unique, so
 // the result does not depend on the order of the lists.
-// Cost: O(E log N) time, 11 integers per node and one per edge of working memory.
+// Cost: O(E log N) time, 9 integers per node and two per edge of working memory.
 #pragma once
 
 #include <cstdint>

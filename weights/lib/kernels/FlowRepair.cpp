@@ -39,12 +39,12 @@ bool repair_edges(const Adjacency& successors, const Adjacency& predecessors, st
   // then kept by their own bucket.
   Adjacency by_partition_bucket = group_by_key(
       tables.num_partition_buckets, static_cast<size_t>(count),
-      [&](size_t k) { return static_cast<int32_t>(k) % tables.num_partition_buckets; },
+      [&](size_t k) { return tables.partition_bucket(static_cast<int32_t>(k)); },
       [](size_t k) { return static_cast<int32_t>(k); });
   const std::vector<int32_t>& partition_order = by_partition_bucket.targets;
   Adjacency by_condensed_bucket = group_by_key(
       tables.num_condensed_buckets, static_cast<size_t>(count),
-      [&](size_t i) { return partition_order[i] % tables.num_condensed_buckets; },
+      [&](size_t i) { return tables.condensed_bucket(partition_order[i]); },
       [&](size_t i) { return partition_order[i]; });
   const std::vector<int32_t>& condensed_order = by_condensed_bucket.targets;
 

@@ -8,12 +8,13 @@
 // every other leaf part to the exit (looked up after the entry edges).
 // Order: parts as strongly_connected_parts numbers them; the added edges go
 // part by part in the condensed graph's table order (parts made in the order
-// of a partition table, kept by their own bucket; a part's bucket in either
-// table is its number modulo that table's bucket count).
+// of a partition table, then kept by their own bucket in the condensed
+// graph's node table; RepairTables gives a part's bucket in each).
 // Cost: the test O(N + E); the repair O(N + E + buckets).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,12 +32,15 @@ struct RepairTables {
   std::span<const int32_t> bucket;  // by node: its bucket in the graph's table
   int32_t num_buckets;              // of the graph's table
   int32_t num_partition_buckets;
+  std::function<int32_t(int32_t)> partition_bucket;  // part number -> its bucket in the partition table
   int32_t num_condensed_buckets;
+  std::function<int32_t(int32_t)> condensed_bucket;  // part number -> its bucket in the condensed graph
 };
 
 // Appends the repair's edges to `added`, in the order they are to be added.
-// False when the repair cannot apply (several root parts but no root node, or
-// several leaf parts but no leaf node). Whether the repaired graph passes is
-// the caller's test.
+// False when the repair cannot apply: several root parts but no root node
+// (nothing added), or several leaf parts but no leaf node (the entry's edges
+// are added all the same). Whether the repaired graph passes is the caller's
+// test.
 bool repair_edges(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,
                   const RepairTables& tables, std::vector<std::pair<int32_t, int32_t>>& added);
