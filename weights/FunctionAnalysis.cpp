@@ -39,8 +39,8 @@ struct Flow {
     entry = first_without(predecessors, table_order);
     exit = first_without(successors, table_order);
     // The trees' searches are the reachability tests.
-    return immediate_dominators(successors, entry, pre_parent, &pre_search) &&
-           immediate_dominators(predecessors, exit, post_parent, &post_search);
+    return immediate_dominators(successors, predecessors, entry, pre_parent, &pre_search) &&
+           immediate_dominators(predecessors, successors, exit, post_parent, &post_search);
   }
 };
 

@@ -180,7 +180,7 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
     std::vector<bool> from_root = reached(next, root);
     std::vector<int32_t> idom, search;
     const bool all = std::count(from_root.begin(), from_root.end(), true) == n;
-    ASSERT_EQ(immediate_dominators(successors, root, idom, &search), all) << "round " << round;
+    ASSERT_EQ(immediate_dominators(successors, predecessors, root, idom, &search), all) << "round " << round;
     if (!all) continue;
     ++complete;
     // The immediate dominator: the strict dominator that every other one dominates.
@@ -321,8 +321,8 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     ++compared;
     const int32_t entry = first_without(predecessors, all_nodes(n)), exit = first_without(successors, all_nodes(n));
     std::vector<int32_t> pre_parent, post_parent, pre_search, post_search;
-    ASSERT_TRUE(immediate_dominators(successors, entry, pre_parent, &pre_search));
-    ASSERT_TRUE(immediate_dominators(predecessors, exit, post_parent, &post_search));
+    ASSERT_TRUE(immediate_dominators(successors, predecessors, entry, pre_parent, &pre_search));
+    ASSERT_TRUE(immediate_dominators(predecessors, successors, exit, post_parent, &post_search));
     TreeOrder pre = heavy_first_tree_order(pre_parent, entry, pre_search);
     TreeOrder post = heavy_first_tree_order(post_parent, exit, post_search);
     std::vector<uint8_t> counted(static_cast<size_t>(n));

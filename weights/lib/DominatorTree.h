@@ -47,13 +47,14 @@ class DominatorTree : public Tree<Type> {
     numNodes = count_reachable(successors_, root - 1);
     WEIGHTS_ASSERT(N == numNodes);
     std::vector<int32_t> idom;
-    immediate_dominators(successors_, root - 1, idom);
+    immediate_dominators(successors_, predecessors_, root - 1, idom);
     for (int32_t k = 1; k <= N; ++k) dominator_nodes[k].dom = idom[k - 1] + 1;  // 0 at the root
     for (int32_t i = 1; i <= N; ++i) {
       if (i == root) continue;
       this->add_edge(dominator_nodes[dominator_nodes[i].dom].node, dominator_nodes[i].node);
     }
     successors_ = Adjacency();
+    predecessors_ = Adjacency();
     WEIGHTS_CHECK(this->find_root_item() != nullptr, "find_root_item()");
   }
 
@@ -90,11 +91,13 @@ class DominatorTree : public Tree<Type> {
       }
       if (pRoot == nullptr && (pNode->*in).size() == 0) pRoot = pNode;
     }
-    successors_ = group_by_key(
-        N, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; });
+    edge_lists(
+        N, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
+        successors_, predecessors_);
     WEIGHTS_CHECK(pRoot != nullptr, no_root_text);
     root = pRoot->post_order_number;
   }
 
-  Adjacency successors_;  // vertex successor sets (vertex k as k - 1) while the tree is computed
+  Adjacency successors_;    // vertex successor sets (vertex k as k - 1) while the tree is computed
+  Adjacency predecessors_;  // the same edges the other way round
 };

@@ -5,7 +5,7 @@
 #include "weights/lib/global.h"
 #include "weights/lib/kernels/DepthFirst.h"
 
-bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32_t>& idom,
+bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::vector<int32_t>& idom,
                           std::vector<int32_t>* search_order) {
   const int32_t n = next.size();
   const size_t size = static_cast<size_t>(n) + 1;
@@ -45,17 +45,6 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
   }
   if (count != n) return false;
   if (search_order != nullptr) search_order->assign(node_at + 1, node_at + 1 + n);
-  // Predecessors by depth-first number (any order serves: the dominators
-  // do not depend on it).
-  std::vector<int32_t> source_number(next.targets.size());  // by edge: its source's number
-  for (int32_t c = 0; c < n; ++c) {
-    for (int32_t i = next.first(c); i < next.last(c); ++i) source_number[i] = number[c];
-  }
-  const Adjacency preds = group_by_key(
-      n + 1, next.targets.size(), [&](size_t i) { return number[next.targets[i]]; },
-      [&](size_t i) { return source_number[i]; });
-  source_number = {};
-
   for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
   std::vector<int32_t> chain;
   auto eval = [&](int32_t v) {
@@ -76,8 +65,8 @@ bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32
     return label[v];
   };
   for (int32_t w = n; w >= 2; --w) {
-    for (int32_t v : preds[w]) {
-      int32_t u = eval(v);
+    for (int32_t v : previous[node_at[w]]) {
+      int32_t u = eval(number[v]);
       if (semi[u] < semi[w]) semi[w] = semi[u];
     }
     bucket_next[w] = bucket_head[semi[w]];

@@ -2,7 +2,7 @@
 // path compression (the simple LINK), over depth-first numbers so that the
 // main loops run through memory in order. Immediate dominators are unique, so
 // the result does not depend on the order of the lists.
-// Cost: O(E log N) time, 9 integers per node and two per edge of working memory.
+// Cost: O(E log N) time, 9 integers per node of working memory.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 #include "weights/lib/kernels/Adjacency.h"
 
 // idom[v]: v's immediate dominator along `next` from `root`; -1 for the root.
-// With `search_order`, also the nodes in the order the depth-first search
-// reached them (each after its dominators). False, with nothing computed,
-// when some node cannot be reached from the root.
-bool immediate_dominators(const Adjacency& next, int32_t root, std::vector<int32_t>& idom,
+// `previous` holds the same edges the other way round (v's list: the nodes
+// whose lists in `next` hold v). With `search_order`, also the nodes in the
+// order the depth-first search reached them (each after its dominators).
+// False, with nothing computed, when some node cannot be reached from the root.
+bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::vector<int32_t>& idom,
                           std::vector<int32_t>* search_order = nullptr);
