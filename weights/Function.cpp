@@ -131,12 +131,8 @@ void Function::mark_block(int32_t block_id, int32_t covered) {
 }
 
 Status Function::mark_decision(int32_t decision_id, int32_t covered) {
-  Decision* pDecision = has_flow_objects_ ? find_decision(decision_id) : nullptr;
-  if (pDecision == nullptr && !(is_decision(decision_id) && !has_flow_objects_)) {
-    return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
-                               " is not a decision of the function");
-  }
-  if (pDecision != nullptr) pDecision->covered = covered;
+  RETURN_IF_ERROR(decision_or_error(decision_id));
+  if (has_flow_objects_) find_decision(decision_id)->covered = covered;
   if (is_decision(decision_id)) set_covered(decision_id, covered);
   return Status::ok();
 }
@@ -172,6 +168,14 @@ int32_t Function::find_super_block_attributes(const SuperBlock& super_block, Lis
   return out.size();
 }
 
+int32_t Function::find_super_block_attributes(int32_t super_block_id, std::vector<int32_t>& out) const {
+  out.clear();
+  for (int32_t a : analysis_.members(super_block_id)) {
+    if (ignored_[a] == 0) out.push_back(a);
+  }
+  return static_cast<int32_t>(out.size());
+}
+
 int32_t Function::count_uncovered_members(const SuperBlock& super_block) const {
   int32_t count = 0;
   for (ListNode<Attribute>* p = super_block.items.head; p != nullptr; p = p->next) {
@@ -196,10 +200,7 @@ void Function::compute_super_block_weights() {
 
 Status Function::find_super_block_ancestors(int32_t super_block_id, std::vector<int32_t>& ancestors) const {
   ancestors.clear();
-  if (super_block_id < 0 || super_block_id >= analysis_.num_super_blocks()) {
-    return Status::input_error(where() + ": super block " + std::to_string(super_block_id) +
-                               " is not a super block of the function");
-  }
+  RETURN_IF_ERROR(super_block_or_error(super_block_id));
   analysis_.ancestors(super_block_id, ancestors);
   return Status::ok();
 }
@@ -213,6 +214,17 @@ Status Function::find_super_block_ancestors(int32_t super_block_id, List<SuperBl
   return Status::ok();
 }
 
+// ---------------------------------------------------------------- lookups
+// Every message about a missing block, decision or super block is worded here.
+
+Status Function::block_or_error(int32_t block_id) const {
+  if (is_graph_block(block_id) || find_extra_block(block_id) != nullptr ||
+      (has_flow_objects_ && find_block(block_id) != nullptr)) {
+    return Status::ok();
+  }
+  return Status::input_error(where() + ": block " + std::to_string(block_id) + " is not a block of the function");
+}
+
 Status Function::block_in_flow_graph(int32_t block_id) const {
   if (is_graph_block(block_id)) return Status::ok();
   return Status::input_error(where() + ": block " + std::to_string(block_id) +
@@ -220,16 +232,16 @@ Status Function::block_in_flow_graph(int32_t block_id) const {
 }
 
 Status Function::decision_or_error(int32_t decision_id) const {
-  if (is_decision(decision_id)) return Status::ok();
+  if (is_decision(decision_id) || (has_flow_objects_ && find_decision(decision_id) != nullptr)) return Status::ok();
   return Status::input_error(where() + ": decision " + std::to_string(decision_id) +
                              " is not a decision of the function");
 }
 
-namespace {
-Status not_a_block(const std::string& where, int32_t block_id) {
-  return Status::input_error(where + ": block " + std::to_string(block_id) + " is not a block of the function");
+Status Function::super_block_or_error(int32_t super_block_id) const {
+  if (super_block_id >= 0 && super_block_id < analysis_.num_super_blocks()) return Status::ok();
+  return Status::input_error(where() + ": super block " + std::to_string(super_block_id) +
+                             " is not a super block of the function");
 }
-}  // namespace
 
 int32_t Function::pair_weight(int32_t attribute1, int32_t attribute2) {
   if (!path_weights_valid_) {
@@ -241,11 +253,11 @@ int32_t Function::pair_weight(int32_t attribute1, int32_t attribute2) {
 
 Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute* pAttribute2, int32_t& weight) {
   for (const Attribute* pAttribute : {pAttribute1, pAttribute2}) {
-    const bool in_graph = dynamic_cast<const Decision*>(pAttribute) ? is_decision(pAttribute->id)
-                                                                    : is_graph_block(pAttribute->id);
+    const bool is_a_decision = dynamic_cast<const Decision*>(pAttribute) != nullptr;
+    const bool in_graph = is_a_decision ? is_decision(pAttribute->id) : is_graph_block(pAttribute->id);
     if (!in_graph || (has_super_block_objects_ && pAttribute->get_partition_handle() == nullptr)) {
-      std::string kind = dynamic_cast<const Decision*>(pAttribute) ? "decision " : "block ";
-      return Status::input_error(where() + ": " + kind + std::to_string(pAttribute->id) +
+      return Status::input_error(where() + ": " + (is_a_decision ? "decision " : "block ") +
+                                 std::to_string(pAttribute->id) +
                                  " belongs to no super block (it is not part of the flow graph)");
     }
   }
@@ -254,11 +266,8 @@ Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute*
 }
 
 Status Function::find_block_pair_weight(int32_t block1_id, int32_t block2_id, int32_t& weight) {
-  for (int32_t block_id : {block1_id, block2_id}) {
-    bool exists = is_graph_block(block_id) || find_extra_block(block_id) != nullptr ||
-                  (has_flow_objects_ && find_block(block_id) != nullptr);
-    if (!exists) return not_a_block(where(), block_id);
-  }
+  RETURN_IF_ERROR(block_or_error(block1_id));
+  RETURN_IF_ERROR(block_or_error(block2_id));
   RETURN_IF_ERROR(block_in_flow_graph(block1_id));
   RETURN_IF_ERROR(block_in_flow_graph(block2_id));
   weight = pair_weight(block1_id, block2_id);
@@ -266,12 +275,9 @@ Status Function::find_block_pair_weight(int32_t block1_id, int32_t block2_id, in
 }
 
 Status Function::find_block_decision_pair_weight(int32_t block_id, int32_t decision_id, int32_t& weight) {
-  bool exists = is_graph_block(block_id) || find_extra_block(block_id) != nullptr ||
-                (has_flow_objects_ && find_block(block_id) != nullptr);
-  if (!exists) return not_a_block(where(), block_id);
+  RETURN_IF_ERROR(block_or_error(block_id));
   RETURN_IF_ERROR(decision_or_error(decision_id));
   RETURN_IF_ERROR(block_in_flow_graph(block_id));
   weight = pair_weight(block_id, decision_id);
   return Status::ok();
 }
-

@@ -84,7 +84,9 @@ class Function {
   void reset_coverage();
 
   // Weights.
+  // The members of a super block that are not ignored, in member order.
   int32_t find_super_block_attributes(const SuperBlock& super_block, List<Attribute>& out) const;
+  int32_t find_super_block_attributes(int32_t super_block_id, std::vector<int32_t>& out) const;
   int32_t count_uncovered(const List<SuperBlock>& super_blocks) const;
   // Every super block's weight from the current coverage marks, O(n log n).
   void compute_super_block_weights();
@@ -146,8 +148,10 @@ class Function {
   Status mark_decision(int32_t decision_id, int32_t covered);
   void set_covered(int32_t attribute, int32_t covered);
   // The attribute ids of a pair query; the failures name what is missing.
+  Status block_or_error(int32_t block_id) const;
   Status block_in_flow_graph(int32_t block_id) const;
   Status decision_or_error(int32_t decision_id) const;
+  Status super_block_or_error(int32_t super_block_id) const;
   bool is_graph_block(int32_t block_id) const { return block_id >= 0 && block_id < analysis_.num_blocks(); }
   bool is_decision(int32_t decision_id) const {
     return decision_id >= analysis_.num_blocks() && decision_id < analysis_.num_attributes();

@@ -55,17 +55,12 @@ OutStream& Function::print_decisions(OutStream& os) const {
 }
 
 OutStream& Function::print_super_blocks(OutStream& os) const {
+  List<Attribute> attributes;
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
     os << "Super Block " << pSuperBlock->id << ':';
     write_line_end(os);
-    int32_t attributes = 0;
-    for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
-      if (p->item->ignored == 0) ++attributes;
-    }
-    write_name_line(os, "\tAttributes (", attributes, [&] {
-      for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
-        if (p->item->ignored == 0) p->item->print_name(os) << ' ';
-      }
+    write_name_line(os, "\tAttributes (", find_super_block_attributes(*pSuperBlock, attributes), [&] {
+      for (ListNode<Attribute>* p = attributes.head; p != nullptr; p = p->next) p->item->print_name(os) << ' ';
     });
     const GraphNode<SuperBlock>* pNode = pSuperBlock->condensed_node;
     auto write_set = [&](const char* label, const NodeSet<SuperBlock>* set) {
@@ -144,20 +139,20 @@ OutStream& Function::print_super_blocks_info(OutStream& os) const {
   os << '{';
   if (analysis_.num_blocks() == 0) {
     // A function made object by object: its tables are all there is.
+    List<Attribute> attributes;
     for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {
       os << '{' << pSuperBlock->id << ' ';
-      for (ListNode<Attribute>* p = pSuperBlock->items.head; p != nullptr; p = p->next) {
-        if (p->item->ignored == 0) p->item->print_name(os) << ' ';
-      }
+      find_super_block_attributes(*pSuperBlock, attributes);
+      for (ListNode<Attribute>* p = attributes.head; p != nullptr; p = p->next) p->item->print_name(os) << ' ';
       os << "} ";
     }
     return os << "} ";
   }
+  std::vector<int32_t> attributes;
   for_each_super_block_in_table_order([&](int32_t s) {
     os << '{' << s << ' ';
-    for (int32_t a : analysis_.members(s)) {
-      if (ignored_[a] == 0) os << (a < analysis_.num_blocks() ? 'B' : 'D') << a << ' ';
-    }
+    find_super_block_attributes(s, attributes);
+    for (int32_t a : attributes) os << (a < analysis_.num_blocks() ? 'B' : 'D') << a << ' ';
     os << "} ";
   });
   return os << "} ";

@@ -1,5 +1,6 @@
 // The readers: one function record, a module's graph info and a module's
 // coverage info; and the coverage reset.
+#include <algorithm>
 #include <string>
 
 #include "weights/FunctionRecord.h"
@@ -50,6 +51,9 @@ class RecordReader {
   std::string where_;
 };
 
+// The most entries a record's list reserves before its data is read.
+constexpr int32_t kAhead = 1024;
+
 std::string not_a_block(const char* record, int64_t index, const char* end, int32_t block_id) {
   return std::string(record) + " " + std::to_string(index) + ": " + end + " block " + std::to_string(block_id) +
          " is not a block of the function";
@@ -59,7 +63,7 @@ std::string not_a_block(const char* record, int64_t index, const char* end, int3
 Status read_function_record(InputSource& in, bool with_positions, int64_t max_attributes, int32_t module_id,
                             int32_t function_id, FunctionRecord& record) {
   // Counts announce records that may never come: every list grows with its
-  // data, nothing is allocated ahead of it.
+  // data, and no more than kAhead entries are allocated ahead of it.
   record = FunctionRecord();
   RecordReader reader(in, "module " + std::to_string(module_id) + ", function " + std::to_string(function_id));
   if (with_positions) {
@@ -83,6 +87,14 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   // The blocks of this record are 0..nb-1; every block id must name one.
   auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
+  auto room_for = [](auto& list, int32_t count) { list.reserve(static_cast<size_t>(std::clamp(count, 0, kAhead))); };
+  if (with_positions) room_for(record.block_positions, nb);
+  room_for(record.decisions, nd);
+  if (with_positions) {
+    room_for(record.decision_positions, nd);
+    room_for(record.decision_labels, nd);
+  }
+  room_for(record.edges, ne);
 
   if (with_positions) {
     for (int32_t block_id = 0; block_id < nb; ++block_id) {
@@ -115,6 +127,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   int32_t ni = 0;
   RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
+  room_for(record.ignored_blocks, ni);
   for (int32_t i = 0; i < ni; ++i) {
     int32_t& block_id = record.ignored_blocks.emplace_back();
     RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
@@ -169,14 +182,14 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
     return Status::input_error(stream.location() + ": coverage for module " + std::to_string(module_id) +
                                ", which has not been read");
   }
-  std::string context = "coverage of module " + std::to_string(module_id) + ": ";
-  RETURN_IF_ERROR(number_or_error(stream, function_count, context, "function count"));
+  const std::string module_context = "coverage of module " + std::to_string(module_id);
+  RETURN_IF_ERROR(number_or_error(stream, function_count, module_context + ": ", "function count"));
   for (int32_t function_id = 0; function_id < function_count; ++function_id) {
-    std::string function_context = context + "function " + std::to_string(function_id) + ": ";
+    const std::string function_context = module_context + ", function " + std::to_string(function_id) + ": ";
     Function* pFunction = pModule->find_function(function_id);
     if (pFunction == nullptr) {
-      return Status::input_error(stream.location() + ": " + context + "module " + std::to_string(module_id) +
-                                 " has no function " + std::to_string(function_id));
+      return Status::input_error(stream.location() + ": " + module_context + ": the module has no function " +
+                                 std::to_string(function_id));
     }
     int32_t nb = 0, nd = 0;
     RETURN_IF_ERROR(number_or_error(stream, nb, function_context, "block count"));
@@ -208,7 +221,10 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
       // d fits: the limit above keeps nb + nd far inside the 32-bit range.
       Status marked = value > 0 ? pFunction->set_decision_covered(static_cast<int32_t>(d))
                                 : pFunction->set_decision_uncovered(static_cast<int32_t>(d));
-      if (!marked.is_ok()) return Status::input_error(stream.location() + ": coverage of " + marked.message());
+      if (!marked.is_ok()) {
+        return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
+                                   " is not a decision of the function");
+      }
     }
   }
   return Status::ok();
