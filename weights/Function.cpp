@@ -1,11 +1,9 @@
 #include "weights/Function.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "weights/Module.h"
-#include "weights/lib/IterHashTable.h"
 
 Function::Function(Module* owner, int32_t fun_id, int32_t num_block_buckets, int32_t num_decision_buckets,
                    int32_t num_super_block_buckets, int32_t num_flow_graph_node_buckets,

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "weights/lib/CondensedGraph.h"
 #include "weights/lib/Graph.h"
 #include "weights/lib/GraphPartition.h"
 #include "weights/lib/HashTable.h"
