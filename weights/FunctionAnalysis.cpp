@@ -29,13 +29,7 @@ struct Flow {
   std::vector<int32_t> pre_search, post_search;  // each tree's nodes, every one after its parent
 
   bool analyse(std::span<const int32_t> table_order) {
-    const int32_t n = successors.size();
-    int32_t roots = 0, leaves = 0;
-    for (int32_t v = 0; v < n; ++v) {
-      roots += predecessors.degree(v) == 0;
-      leaves += successors.degree(v) == 0;
-    }
-    if (roots != 1 || leaves != 1) return false;
+    if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
     entry = first_without(predecessors, table_order);
     exit = first_without(successors, table_order);
     // The trees' searches are the reachability tests.

@@ -53,6 +53,18 @@ Edges flow_edges(std::mt19937& random, int32_t n) {
   return edges;
 }
 
+// The edges as lists both ways.
+struct BothWays {
+  Adjacency successors, predecessors;
+};
+BothWays both_ways(int32_t n, const Edges& edges) {
+  BothWays lists;
+  edge_lists(
+      n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
+      lists.successors, lists.predecessors);
+  return lists;
+}
+
 // The lists the definition gives: each edge's target once, in edge order.
 Lists plain_lists(int32_t n, const Edges& edges, bool by_source) {
   Lists lists(static_cast<size_t>(n));
@@ -126,10 +138,7 @@ TEST(KernelsVsDefinitions, EdgeListsKeepTheFirstOfRepeats) {
   for (int round = 0; round < 500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 20);
     Edges edges = random_edges(random, n);
-    Adjacency successors, predecessors;
-    edge_lists(
-        n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-        successors, predecessors);
+    auto [successors, predecessors] = both_ways(n, edges);
     ASSERT_EQ(as_lists(successors), plain_lists(n, edges, true));
     ASSERT_EQ(as_lists(predecessors), plain_lists(n, edges, false));
   }
@@ -140,10 +149,7 @@ TEST(KernelsVsDefinitions, DepthFirstOrdersAreTheRecursiveOnes) {
   for (int round = 0; round < 500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 30);
     Edges edges = random_edges(random, n);
-    Adjacency successors, predecessors;
-    edge_lists(
-        n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-        successors, predecessors);
+    auto [successors, predecessors] = both_ways(n, edges);
     std::vector<int32_t> starts = all_nodes(n);
     std::shuffle(starts.begin(), starts.end(), random);
     const Lists next = as_lists(successors);
@@ -171,10 +177,7 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
   for (int round = 0; round < 1500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 40);
     Edges edges = round % 2 ? flow_edges(random, n) : random_edges(random, n);
-    Adjacency successors, predecessors;
-    edge_lists(
-        n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-        successors, predecessors);
+    auto [successors, predecessors] = both_ways(n, edges);
     const int32_t root = round % 2 ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(n));
     const Lists next = as_lists(successors);
     std::vector<bool> from_root = reached(next, root);
@@ -229,10 +232,7 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
   for (int round = 0; round < 1000; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 40);
     Edges edges = random_edges(random, n);
-    Adjacency successors, predecessors;
-    edge_lists(
-        n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-        successors, predecessors);
+    auto [successors, predecessors] = both_ways(n, edges);
     const int32_t buckets = 1 + static_cast<int32_t>(random() % 7);
     std::vector<int32_t> bucket(static_cast<size_t>(n));
     for (int32_t v = 0; v < n; ++v) bucket[v] = v % buckets;
@@ -272,9 +272,9 @@ TEST(KernelsVsDefinitions, FlowGraphTestAndRepair) {
     Edges edges = random_edges(random, n);
     Adjacency successors, predecessors;
     auto lists = [&] {
-      edge_lists(
-          n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-          successors, predecessors);
+      BothWays made = both_ways(n, edges);
+      successors = std::move(made.successors);
+      predecessors = std::move(made.predecessors);
     };
     lists();
     const std::vector<int32_t> table_order = all_nodes(n);
@@ -313,10 +313,7 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
   for (int round = 0; round < 1500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 35);
     Edges edges = round % 4 ? flow_edges(random, n) : random_edges(random, n);
-    Adjacency successors, predecessors;
-    edge_lists(
-        n, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
-        successors, predecessors);
+    auto [successors, predecessors] = both_ways(n, edges);
     if (!is_single_entry_exit(successors, predecessors, all_nodes(n))) continue;
     ++compared;
     const int32_t entry = first_without(predecessors, all_nodes(n)), exit = first_without(successors, all_nodes(n));

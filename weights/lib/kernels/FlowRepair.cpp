@@ -10,15 +10,19 @@ int32_t first_without(const Adjacency& lists, std::span<const int32_t> table_ord
   return -1;
 }
 
-bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
-                          std::span<const int32_t> table_order) {
-  const int32_t n = successors.size();
+bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors) {
   int32_t roots = 0, leaves = 0;
-  for (int32_t v = 0; v < n; ++v) {
+  for (int32_t v = 0; v < successors.size(); ++v) {
     roots += predecessors.degree(v) == 0;
     leaves += successors.degree(v) == 0;
   }
-  if (roots != 1 || leaves != 1) return false;
+  return roots == 1 && leaves == 1;
+}
+
+bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
+                          std::span<const int32_t> table_order) {
+  const int32_t n = successors.size();
+  if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
   if (count_reachable(successors, first_without(predecessors, table_order)) != n) return false;
   return count_reachable(predecessors, first_without(successors, table_order)) == n;
 }
