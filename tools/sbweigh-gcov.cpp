@@ -18,6 +18,7 @@
 
 #include "GcovMapping.h"
 #include "GcovReader.h"
+#include "GcovText.h"
 
 namespace {
 
@@ -181,20 +182,20 @@ int main(int argc, char **argv) {
 
   gcov::Notes notes;
   std::vector<unsigned char> notes_bytes = read_file(o.notes_path);
-  gcov::Status status = gcov::read_notes(o.notes_path, notes_bytes, notes);
-  if (!status.ok()) fail(status.error);
+  Status status = gcov::read_notes(o.notes_path, notes_bytes, notes);
+  if (!status.is_ok()) fail(status.message());
   notes_bytes = std::vector<unsigned char>();
 
   std::vector<gcov::FunctionCounts> counts;
   if (has_data) {
     std::vector<unsigned char> data_bytes = read_file(o.data_path);
     status = gcov::read_data(o.data_path, data_bytes, notes, o.notes_path, counts);
-    if (!status.ok()) fail(status.error);
+    if (!status.is_ok()) fail(status.message());
   }
 
   gcov::Module module;
   status = gcov::build_module(notes, has_data ? &counts : nullptr, o.notes_path, module);
-  if (!status.ok()) fail(status.error);
+  if (!status.is_ok()) fail(status.message());
 
   std::string graph_text = gcov::format_graph_info(o.module_id, module.functions);
   std::string coverage_text = write_coverage ? gcov::format_coverage_info(o.module_id, module.coverage) : "";

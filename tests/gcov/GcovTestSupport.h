@@ -23,6 +23,11 @@
 
 #include "GcovMapping.h"
 #include "GcovReader.h"
+#include "GcovText.h"
+
+namespace gcov {
+inline void PrintTo(const SourceLine &l, std::ostream *os) { *os << "{file " << l.file << ", line " << l.line << "}"; }
+}  // namespace gcov
 
 namespace gcov_test {
 

@@ -15,9 +15,9 @@ const std::string Tool = SBWEIGH_GCOV_BIN;
 std::string expected_graph(const std::string &name, int32_t module_id) {
   gcov::Notes notes;
   std::string path = program(name) + ".gcno";
-  EXPECT_TRUE(gcov::read_notes(path, read_bytes(path), notes).ok());
+  EXPECT_TRUE(gcov::read_notes(path, read_bytes(path), notes).is_ok());
   gcov::Module module;
-  EXPECT_TRUE(gcov::build_module(notes, nullptr, path, module).ok());
+  EXPECT_TRUE(gcov::build_module(notes, nullptr, path, module).is_ok());
   return gcov::format_graph_info(module_id, module.functions);
 }
 

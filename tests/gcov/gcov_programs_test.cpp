@@ -46,14 +46,14 @@ Converted convert(const std::string &program_name, bool with_data = true) {
   for (const auto &[name, file] : Programs)
     if (name == program_name) c.source = source(file);
   std::string notes_path = program(program_name) + ".gcno", data_path = program(program_name) + ".gcda";
-  gcov::Status st = gcov::read_notes(notes_path, read_bytes(notes_path), c.notes);
-  EXPECT_TRUE(st.ok()) << st.error;
+  Status st = gcov::read_notes(notes_path, read_bytes(notes_path), c.notes);
+  EXPECT_TRUE(st.is_ok()) << st.message();
   if (with_data) {
     st = gcov::read_data(data_path, read_bytes(data_path), c.notes, notes_path, c.counts);
-    EXPECT_TRUE(st.ok()) << st.error;
+    EXPECT_TRUE(st.is_ok()) << st.message();
   }
   st = gcov::build_module(c.notes, with_data ? &c.counts : nullptr, notes_path, c.module);
-  EXPECT_TRUE(st.ok()) << st.error;
+  EXPECT_TRUE(st.is_ok()) << st.message();
   return c;
 }
 
@@ -155,6 +155,13 @@ TEST(GcovPrograms, BranchesBecomeLabelledDecisionsWithTheirCoverage) {
   }
 }
 
+// True when block b of g lists `line` of the function's own file.
+bool holds(const gcov::FunctionGraph &g, int32_t b, int32_t line) {
+  for (const gcov::SourceLine &l : g.block_lines[size_t(b)])
+    if (l.file == g.file && l.line == line) return true;
+  return false;
+}
+
 // Which blocks ran: the blocks whose lines include a marker's line.
 struct BlockCase {
   std::string program, function, marker;
@@ -178,8 +185,7 @@ TEST(GcovPrograms, BlocksAreCoveredAsTheInputDecides) {
     int32_t line = c.line(bc.marker);
     int found = 0;
     for (int32_t b = 2; b < g.num_blocks; ++b) {
-      const gcov::Position &p = g.blocks[size_t(b)];
-      if (p.start_line <= line && line <= p.end_line) {
+      if (holds(g, b, line)) {
         ++found;
         EXPECT_EQ(cov.blocks[size_t(b)] > 0, bc.covered) << "block " << b;
       }
@@ -203,7 +209,7 @@ TEST(GcovPrograms, ExitCallLeadsToTheExitBlockByAPlainEdge) {
   const gcov::FunctionGraph &g = c.graph("check");
   int32_t line = c.line("exit");
   for (int32_t b = 2; b < g.num_blocks; ++b) {
-    if (g.blocks[size_t(b)].start_line > line || line > g.blocks[size_t(b)].end_line) continue;
+    if (!holds(g, b, line)) continue;
     std::vector<int32_t> successors;
     for (const auto &[s, t] : g.edges)
       if (s == b) successors.push_back(t);
@@ -258,8 +264,16 @@ TEST(GcovPrograms, TextsReadBackAsOneConsistentModule) {
       EXPECT_EQ(t.decisions.size(), cov.functions[i].second.size());
       EXPECT_TRUE(on_entry_exit_paths(t));
       EXPECT_TRUE(t.ignored.empty());
-      for (const TextDecision &d : t.decisions) {
-        EXPECT_EQ(d.label.rfind(cat("L", std::to_string(d.position[0]), ":"), 0), 0u) << d.label;
+      std::set<std::string> labels;
+      for (size_t k = 0; k < t.decisions.size(); ++k) {
+        const TextDecision &d = t.decisions[k];
+        // At -O0 in one file every branch has an own line, and its label names it.
+        std::string place = cat("L", std::to_string(d.position[0]));
+        EXPECT_GT(d.position[0], 0) << d.label;
+        EXPECT_EQ(d.label.rfind(place, 0), 0u) << d.label;
+        EXPECT_TRUE(d.label[place.size()] == ':' || d.label[place.size()] == '#') << d.label;
+        EXPECT_EQ(c.module.functions[i].decisions[k].line.line, d.position[0]) << d.label;
+        EXPECT_TRUE(labels.insert(d.label).second) << "label used twice: " << d.label;
         EXPECT_EQ(d.ignored, 0);
       }
       for (const auto &p : t.blocks) EXPECT_LE(p[0], p[2]);
@@ -283,7 +297,7 @@ TEST(GcovPrograms, TruncatedCopiesAreRefused) {
   for (const auto &[name, file] : Programs) {
     Bytes notes = read_bytes(program(name) + ".gcno"), data = read_bytes(program(name) + ".gcda");
     gcov::Notes full;
-    ASSERT_TRUE(gcov::read_notes("x.gcno", notes, full).ok());
+    ASSERT_TRUE(gcov::read_notes("x.gcno", notes, full).is_ok());
     std::set<size_t> boundaries;
     {
       size_t pos = 16 + 4 + (notes[16] | notes[17] << 8) + 4;
@@ -294,17 +308,17 @@ TEST(GcovPrograms, TruncatedCopiesAreRefused) {
     }
     for (size_t cut = 0; cut < notes.size(); ++cut) {
       gcov::Notes n;
-      gcov::Status st = gcov::read_notes("x.gcno", Bytes(notes.begin(), notes.begin() + long(cut)), n);
+      Status st = gcov::read_notes("x.gcno", Bytes(notes.begin(), notes.begin() + long(cut)), n);
       if (boundaries.count(cut)) continue;  // may be fine
-      EXPECT_FALSE(st.ok()) << name << ".gcno cut at " << cut;
-      if (!st.ok()) {
-        EXPECT_EQ(st.error.rfind("x.gcno: ", 0), 0u);
+      EXPECT_FALSE(st.is_ok()) << name << ".gcno cut at " << cut;
+      if (!st.is_ok()) {
+        EXPECT_EQ(st.message().rfind("x.gcno: ", 0), 0u);
       }
     }
     for (size_t cut = 0; cut < data.size(); ++cut) {
       std::vector<gcov::FunctionCounts> counts;
-      gcov::Status st = gcov::read_data("x.gcda", Bytes(data.begin(), data.begin() + long(cut)), full, "x.gcno", counts);
-      EXPECT_FALSE(st.ok()) << name << ".gcda cut at " << cut;
+      Status st = gcov::read_data("x.gcda", Bytes(data.begin(), data.begin() + long(cut)), full, "x.gcno", counts);
+      EXPECT_FALSE(st.is_ok()) << name << ".gcda cut at " << cut;
     }
   }
 }
@@ -338,8 +352,8 @@ TEST(GcovPrograms, SpoiledCopiesNeverCrashTheReaders) {
       gcov::Notes parsed;
       std::vector<gcov::FunctionCounts> counts;
       gcov::Module module;
-      bool ok = gcov::read_notes("x.gcno", n, parsed).ok() && gcov::read_data("x.gcda", d, parsed, "x.gcno", counts).ok() &&
-                gcov::build_module(parsed, &counts, "x.gcno", module).ok();
+      bool ok = gcov::read_notes("x.gcno", n, parsed).is_ok() && gcov::read_data("x.gcda", d, parsed, "x.gcno", counts).is_ok() &&
+                gcov::build_module(parsed, &counts, "x.gcno", module).is_ok();
       if (!ok) {
         ++refused;
         continue;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "GcovNames.h"
 #include "GcovTestSupport.h"
 
 using namespace gcov_test;
@@ -14,7 +15,7 @@ using gcov::ArcOnTree;
 namespace {
 
 struct Result {
-  gcov::Status status;
+  Status status;
   gcov::Module module;
   std::string graph, coverage;
 };
@@ -24,14 +25,14 @@ Result convert(const std::vector<unsigned char> &notes_bytes, const std::vector<
   Result r;
   gcov::Notes notes;
   r.status = gcov::read_notes("f.gcno", notes_bytes, notes);
-  if (!r.status.ok()) return r;
+  if (!r.status.is_ok()) return r;
   std::vector<gcov::FunctionCounts> counts;
   if (!data_bytes.empty()) {
     r.status = gcov::read_data("f.gcda", data_bytes, notes, "f.gcno", counts);
-    if (!r.status.ok()) return r;
+    if (!r.status.is_ok()) return r;
   }
   r.status = gcov::build_module(notes, data_bytes.empty() ? nullptr : &counts, "f.gcno", r.module);
-  if (!r.status.ok()) return r;
+  if (!r.status.is_ok()) return r;
   r.graph = gcov::format_graph_info(3, r.module.functions);
   r.coverage = gcov::format_coverage_info(3, r.module.coverage);
   return r;
@@ -52,8 +53,8 @@ TEST(GcovReader, BigEndianFilesConvertLikeLittleEndianOnes) {
   SynthFunction f = diamond();
   Result little = convert(make_notes({f}, false), make_data({f}, {{{7, 5}}}, false));
   Result big = convert(make_notes({f}, true), make_data({f}, {{{7, 5}}}, true));
-  ASSERT_TRUE(little.status.ok()) << little.status.error;
-  ASSERT_TRUE(big.status.ok()) << big.status.error;
+  ASSERT_TRUE(little.status.is_ok()) << little.status.message();
+  ASSERT_TRUE(big.status.is_ok()) << big.status.message();
   EXPECT_EQ(little.graph, big.graph);
   EXPECT_EQ(little.coverage, big.coverage);
   EXPECT_EQ(little.coverage, "3 1\n6 2\n7 7 7 5 2 7\n5 2\n");
@@ -61,15 +62,15 @@ TEST(GcovReader, BigEndianFilesConvertLikeLittleEndianOnes) {
 
 TEST(GcovReader, DiamondMapsToTwoDecisionsWithLinesAndLabels) {
   Result r = convert(make_notes({diamond()}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   EXPECT_EQ(r.graph,
             "3 1 1\n"
             "\n"
             "f 10 1 20 1\n"
             "6 2 4\n"
-            "10 0 10 0\n"  // entry: no lines, the function's start line
-            "10 0 10 0\n"  // exit likewise
-            "10 0 12 0\n"
+            "0 0 0 0\n"    // entry: no line
+            "0 0 0 0\n"    // exit likewise
+            "10 0 10 0\n"  // lines 10 and 12: the run of the first
             "13 0 13 0\n"
             "15 0 15 0\n"
             "16 0 16 0\n"
@@ -84,42 +85,134 @@ TEST(GcovReader, DiamondMapsToTwoDecisionsWithLinesAndLabels) {
   EXPECT_EQ(r.coverage, "3 1\n6 2\n0 0 0 0 0 0\n0 0\n");
 }
 
-TEST(GcovReader, NamesBecomeSingleWords) {
+// Names are escaped reversibly into one word; people get C++ names demangled.
+TEST(GcovReader, NamesBecomeSingleWordsAndDisplayNames) {
   struct Case {
-    std::string name, word;
+    std::string name, word, display;
   } cases[] = {
-      {"ns::f(int, char const*)", "ns::f(int,_char_const*)"},
-      {"a\tb\nc\rd", "a_b_c_d"},
-      {"", "_"},
-      {std::string(2000, 'x'), std::string(gcov::MaxWordLength, 'x')},
-      {"_ZN2ns1fEiPKc", "_ZN2ns1fEiPKc"},
+      {"ns::f(int, char const*)", "ns::f(int,\\x20char\\x20const*)", "ns::f(int, char const*)"},
+      {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e", "a\tb\nc\rd\\e"},
+      {"\x1b[31m\x7f", "\\x1b[31m\\x7f", "\x1b[31m\x7f"},
+      {"", "\\x00", ""},
+      {std::string(2000, 'x'), std::string(2000, 'x'), std::string(2000, 'x')},
+      {"_ZN2ns1fEiPKc", "_ZN2ns1fEiPKc", "ns::f(int, char const*)"},
+      {"_Z1fv(broken", "_Z1fv(broken", "_Z1fv(broken"},
   };
   for (const Case &c : cases) {
     SynthFunction f = diamond();
     f.name = c.name;
     Result r = convert(make_notes({f}));
-    ASSERT_TRUE(r.status.ok()) << r.status.error;
+    ASSERT_TRUE(r.status.is_ok()) << r.status.message();
     TextGraph g;
     ASSERT_TRUE(parse_graph(r.graph, g));
     EXPECT_EQ(g.functions.at(0).name, c.word);
+    EXPECT_EQ(r.module.functions.at(0).display_name, c.display);
   }
 }
 
-TEST(GcovReader, LinesOfOtherFilesAreDroppedAndExtentsOrdered) {
-  SynthFunction f = diamond();
-  f.lines = {{2, {std::string("f.c"), 12u, std::string("inl.h"), 3u, 4u, std::string("f.c"), 11u}},
-             {3, {std::string("inl.h"), 5u}},   // only inlined lines: as a block without lines
-             {4, {9u, 7u, 8u}}};                // no file name: the function's own file
-  Result r = convert(make_notes({f}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
-  TextGraph g;
-  ASSERT_TRUE(parse_graph(r.graph, g));
-  const TextFunction &t = g.functions.at(0);
-  EXPECT_EQ(t.blocks[2], (std::array<int32_t, 4>{11, 0, 12, 0}));
-  EXPECT_EQ(t.blocks[3], (std::array<int32_t, 4>{10, 0, 10, 0}));
-  EXPECT_EQ(t.blocks[4], (std::array<int32_t, 4>{7, 0, 9, 0}));
-  // The branch is labelled with the last line listed for its block.
-  EXPECT_EQ(t.decisions.at(0).label, "L11:fallthrough");
+// A name whose demangled text would double with each back-reference (here
+// 2^25 times): left as it is, at once.
+TEST(GcovReader, DemanglingIsBounded) {
+  std::string inner = "1PIiiE";  // P<int, int>, then P<X, X> around it, 25 times
+  for (int i = 0; i < 25; ++i) inner = "1PI" + inner + (i == 0 ? std::string("S0_") : "S" + std::to_string(i) + "_") + "E";
+  std::string name = "_Z1fP" + inner;
+  gcov::Demangler demangler;
+  EXPECT_EQ(demangler.display_name(name), name);
+  EXPECT_EQ(demangler.display_name("_Z1fP1PIS_IiiES0_E"), "f(P<P<int, int>, P<int, int> >*)");
+}
+
+// One function that meets every placement rule: f in f.c, lines 10 to 20.
+SynthFunction placement_fixture() {
+  using S = std::string;
+  SynthFunction f;
+  f.num_blocks = 13;
+  f.arcs = {{0, 2, ArcFallthrough},
+            {2, 3, ArcFallthrough}, {2, 4, 0},                  // a two-way branch
+            {3, 5, ArcFallthrough},
+            {4, 5, ArcFallthrough}, {4, 6, 0},                  // a branch in inlined code only
+            {5, 6, 0}, {5, 7, 0}, {5, 8, 0}, {5, 12, 0},        // a switch; 7 and 12 start on one line
+            {6, 7, ArcFallthrough}, {6, 9, 0},                  // two branches on line 16
+            {7, 9, ArcFallthrough}, {7, 10, 0},
+            {8, 10, ArcFallthrough}, {8, 11, 0},                // a branch block without lines
+            {9, 10, ArcFallthrough}, {9, 11, 0}, {9, 1, ArcFake},  // a call with a handler
+            {10, 1, 0}, {11, 1, 0}, {12, 1, 0}};
+  f.lines = {{2, {S("f.c"), 10u, 12u, 13u}},                    // two runs: 10, and 12-13
+             {3, {S("f.c"), 14u, S("inl.h"), 3u, 4u, S("f.c"), 15u}},
+             {4, {S("inl.h"), 5u}},
+             {5, {S("f.c"), 17u, 30u}},                         // 30: inlined from later in f.c
+             {6, {S("f.c"), 16u}},
+             {7, {S("f.c"), 18u, 19u}},
+             {9, {S("f.c"), 16u}},
+             {10, {S("sub/frag.inc"), 2u}},
+             {11, {S("f.c"), 19u, 18u}},
+             {12, {S("f.c"), 18u}}};
+  return f;
+}
+
+TEST(GcovReader, PositionsAndLabelsNameOnlyLinesTheBlockHolds) {
+  Result r = convert(make_notes({placement_fixture()}));
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
+  const gcov::FunctionGraph &g = r.module.functions.at(0);
+  using P = std::array<int32_t, 2>;
+  auto lines = [](const gcov::Position &p) { return P{p.start_line, p.end_line}; };
+  // Blocks: the run of own lines around the first one listed; none without an own line.
+  const P blocks[] = {{0, 0}, {0, 0}, {10, 10}, {14, 15}, {0, 0}, {17, 17}, {16, 16},
+                      {18, 19}, {0, 0}, {16, 16}, {0, 0}, {18, 19}, {18, 18}};
+  ASSERT_EQ(g.blocks.size(), std::size(blocks));
+  for (size_t b = 0; b < std::size(blocks); ++b) EXPECT_EQ(lines(g.blocks[b]), blocks[b]) << "block " << b;
+
+  struct Expected {
+    const char *label;
+    P position;
+    gcov::DecisionKind kind;
+  };
+  using K = gcov::DecisionKind;
+  const Expected decisions[] = {
+      {"L13:fallthrough", {13, 13}, K::Fallthrough},
+      {"L13:taken", {13, 13}, K::Taken},
+      {"L5@inl.h:fallthrough", {0, 0}, K::Fallthrough},  // no own line: no position
+      {"L5@inl.h:taken", {0, 0}, K::Taken},
+      {"L30:case_L16", {17, 17}, K::Case},  // gcov's line is outside f: the block's own line
+      {"L30:case_L18_B7", {17, 17}, K::Case},  // two targets start on line 18
+      {"L30:case_B8", {17, 17}, K::Case},
+      {"L30:case_L18_B12", {17, 17}, K::Case},
+      {"L16#1:fallthrough", {16, 16}, K::Fallthrough},
+      {"L16#1:taken", {16, 16}, K::Taken},
+      {"L19:fallthrough", {19, 19}, K::Fallthrough},
+      {"L19:taken", {19, 19}, K::Taken},
+      {"B8:fallthrough", {0, 0}, K::Fallthrough},
+      {"B8:taken", {0, 0}, K::Taken},
+      {"L16#2:fallthrough", {16, 16}, K::Fallthrough},
+      {"L16#2:throw", {16, 16}, K::Throw},
+  };
+  ASSERT_EQ(g.decisions.size(), std::size(decisions));
+  for (size_t d = 0; d < std::size(decisions); ++d) {
+    EXPECT_EQ(g.decisions[d].label, decisions[d].label) << "decision " << d;
+    EXPECT_EQ(lines(g.decisions[d].position), decisions[d].position) << decisions[d].label;
+    EXPECT_EQ(g.decisions[d].kind, decisions[d].kind) << decisions[d].label;
+  }
+}
+
+// The source information keeps every line, with its file.
+TEST(GcovReader, SourceInformationKeepsEveryLineAndFile) {
+  Result r = convert(make_notes({placement_fixture()}));
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
+  const gcov::Module &m = r.module;
+  EXPECT_EQ(m.files, (std::vector<std::string>{"f.c", "inl.h", "sub/frag.inc"}));
+  EXPECT_EQ(m.cwd, "/tmp");
+  const gcov::FunctionGraph &g = m.functions.at(0);
+  EXPECT_EQ(g.file, 0);
+  using L = gcov::SourceLine;
+  EXPECT_EQ(g.block_lines.at(3), (std::vector<L>{{0, 14}, {1, 3}, {1, 4}, {0, 15}}));
+  EXPECT_EQ(g.block_lines.at(11), (std::vector<L>{{0, 19}, {0, 18}}));
+  EXPECT_TRUE(g.block_lines.at(8).empty());
+  // Lines and target lines of a few decisions: the inlined branch, the switch, the fragment.
+  EXPECT_EQ(g.decisions.at(2).line, (L{1, 5}));
+  EXPECT_EQ(g.decisions.at(4).line, (L{0, 30}));
+  EXPECT_EQ(g.decisions.at(4).target_line, (L{0, 16}));
+  EXPECT_EQ(g.decisions.at(12).line.line, 0);
+  EXPECT_EQ(g.decisions.at(13).target_line, (L{0, 19}));
+  EXPECT_EQ(g.decisions.at(11).target_line, (L{2, 2}));
 }
 
 TEST(GcovReader, MultiWayBranchesNameTheirTargets) {
@@ -130,7 +223,7 @@ TEST(GcovReader, MultiWayBranchesNameTheirTargets) {
   f.lines = {{2, {std::string("f.c"), 30u}}, {3, {std::string("f.c"), 31u}}, {4, {std::string("f.c"), 31u}},
              {5, {std::string("f.c"), 33u}}};
   Result r = convert(make_notes({f}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
   std::vector<std::string> labels;
@@ -146,7 +239,7 @@ TEST(GcovReader, FakeArcsAreEdgesAndBranchesIgnoreThem) {
   f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough}, {2, 1, ArcOnTree | ArcFake},
             {3, 4, ArcFallthrough}, {3, 1, ArcOnTree | ArcFake}, {4, 1, ArcOnTree}};
   Result r = convert(make_notes({f}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
   EXPECT_TRUE(g.functions[0].decisions.empty());
@@ -162,7 +255,7 @@ TEST(GcovReader, EveryBlockIsJoinedToEntryAndExit) {
   f.arcs = {{0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree}, {3, 1, ArcOnTree | ArcFake}, {4, 4, 0},
             {5, 6, 0}, {7, 8, 0}, {8, 7, 0}};
   Result r = convert(make_notes({f}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
   const TextFunction &t = g.functions[0];
@@ -178,7 +271,7 @@ TEST(GcovReader, TwoBlocksAndNoArcStillMakeAPath) {
   SynthFunction f;
   f.num_blocks = 2;
   Result r = convert(make_notes({f}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
   EXPECT_EQ(g.functions[0].edges, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
@@ -221,10 +314,10 @@ std::vector<SolveCase> solve_cases() {
 TEST(GcovSolve, DerivesTreeArcsFromConservation) {
   for (const SolveCase &c : solve_cases()) {
     gcov::Notes notes;
-    ASSERT_TRUE(gcov::read_notes("f.gcno", make_notes({c.f}), notes).ok()) << c.what;
+    ASSERT_TRUE(gcov::read_notes("f.gcno", make_notes({c.f}), notes).is_ok()) << c.what;
     std::vector<gcov::FunctionCounts> counts;
     auto st = gcov::read_data("f.gcda", make_data({c.f}, {c.counted}), notes, "f.gcno", counts);
-    ASSERT_TRUE(st.ok()) << c.what << ": " << st.error;
+    ASSERT_TRUE(st.is_ok()) << c.what << ": " << st.message();
     std::vector<uint64_t> arc_counts = counts[0].arc_counts;
     ASSERT_TRUE(gcov::solve_arc_counts(notes.functions[0], arc_counts)) << c.what;
     EXPECT_EQ(arc_counts, c.expected) << c.what;
@@ -236,7 +329,7 @@ TEST(GcovSolve, InconsistentCountsReadAsNotCovered) {
   // 2 -> 4 comes out "negative" and reads as 0.
   SynthFunction f = diamond();
   Result r = convert(make_notes({f}), make_data({f}, {{{1, 4}}}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextCoverage c;
   ASSERT_TRUE(parse_coverage(r.coverage, c));
   EXPECT_EQ(c.functions[0].second, (std::vector<int64_t>{4, 0}));
@@ -249,9 +342,9 @@ TEST(GcovSolve, TreeArcsOnACycleCannotBeDerived) {
   f.num_blocks = 4;
   f.arcs = {{0, 2, 0}, {2, 3, ArcOnTree}, {2, 1, 0}, {3, 2, ArcOnTree}};
   Result r = convert(make_notes({f}), make_data({f}, {{{1, 1}}}));
-  ASSERT_FALSE(r.status.ok());
-  EXPECT_NE(r.status.error.find("f.gcno: function 'f'"), std::string::npos) << r.status.error;
-  EXPECT_NE(r.status.error.find("cannot be derived"), std::string::npos) << r.status.error;
+  ASSERT_FALSE(r.status.is_ok());
+  EXPECT_NE(r.status.message().find("f.gcno: function 'f'"), std::string::npos) << r.status.message();
+  EXPECT_NE(r.status.message().find("cannot be derived"), std::string::npos) << r.status.message();
 }
 
 TEST(GcovSolve, NegativeLengthMeansAllZero) {
@@ -259,7 +352,7 @@ TEST(GcovSolve, NegativeLengthMeansAllZero) {
   g.ident = 2;
   g.name = "g";
   Result r = convert(make_notes({f, g}), make_data({f, g}, {{{3, 1}}, std::nullopt}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   EXPECT_EQ(r.coverage, "3 2\n6 2\n3 3 3 1 2 3\n1 2\n6 2\n0 0 0 0 0 0\n0 0\n");
 }
 
@@ -267,7 +360,7 @@ TEST(GcovSolve, FunctionsMissingFromTheDataCountZero) {
   SynthFunction f = diamond(), g = diamond();
   g.ident = 2;
   Result r = convert(make_notes({f, g}), make_data({g}, {{{3, 1}}}));
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   EXPECT_EQ(r.coverage, "3 2\n6 2\n0 0 0 0 0 0\n0 0\n6 2\n3 3 3 1 2 3\n1 2\n");
 }
 
@@ -405,8 +498,8 @@ TEST(GcovBadInput, EveryFaultIsReportedWithFileAndReason) {
     Bytes notes = good_notes, data = good_data;
     c.spoil(notes, data);
     Result r = convert(notes, data);
-    ASSERT_FALSE(r.status.ok()) << c.what;
-    const std::string &e = r.status.error;
+    ASSERT_FALSE(r.status.is_ok()) << c.what;
+    const std::string &e = r.status.message();
     EXPECT_EQ(e.rfind(std::string(c.file) + ": ", 0), 0u) << c.what << ": " << e;
     EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
     EXPECT_EQ(e.find('\n'), std::string::npos) << c.what << ": " << e;
@@ -418,7 +511,7 @@ TEST(GcovBadInput, UnknownNotesRecordsAreSkipped) {
   size_t lines = payload_of(notes, gcov::TagLines) - 8;
   put_word(notes, lines, 0x01470000);
   Result r = convert(notes);
-  ASSERT_TRUE(r.status.ok()) << r.status.error;
+  ASSERT_TRUE(r.status.is_ok()) << r.status.message();
 }
 
 }  // namespace

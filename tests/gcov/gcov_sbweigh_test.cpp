@@ -72,9 +72,9 @@ Loaded load(const std::string &name, const fs::path &dir) {
   gcov::Notes notes;
   std::vector<gcov::FunctionCounts> counts;
   std::string np = program(name) + ".gcno", dp = program(name) + ".gcda";
-  EXPECT_TRUE(gcov::read_notes(np, read_bytes(np), notes).ok());
-  EXPECT_TRUE(gcov::read_data(dp, read_bytes(dp), notes, np, counts).ok());
-  EXPECT_TRUE(gcov::build_module(notes, &counts, np, l.module).ok());
+  EXPECT_TRUE(gcov::read_notes(np, read_bytes(np), notes).is_ok());
+  EXPECT_TRUE(gcov::read_data(dp, read_bytes(dp), notes, np, counts).is_ok());
+  EXPECT_TRUE(gcov::build_module(notes, &counts, np, l.module).is_ok());
 
   for (auto [dump, out] : {std::pair{"-dump_super_blocks_info", &l.info}, {"-dump_super_blocks_weights", &l.weights}}) {
     RunResult s = run({Sbweigh, "-read_module_graph_info", l.graph, "-read_module_coverage_info", l.coverage, dump}, dir);
@@ -170,7 +170,8 @@ TEST(GcovWithSbweigh, CodeAfterExitWeighsAndCodeBeforeDoesNot) {
   auto block_on = [&](const char *marker) {
     int32_t line = marker_line(source("exit.c"), marker);
     for (int32_t b = 2; b < g.num_blocks; ++b)
-      if (g.blocks[size_t(b)].start_line <= line && line <= g.blocks[size_t(b)].end_line) return b;
+      for (const gcov::SourceLine &l : g.block_lines[size_t(b)])
+        if (l.file == g.file && l.line == line) return b;
     ADD_FAILURE() << "no block on @" << marker;
     return -1;
   };

@@ -4,6 +4,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "weights/lib/global.h"
+
 namespace gcov {
 
 namespace {
@@ -103,7 +105,7 @@ class Cursor {
   }
 
   bool fail(const std::string &message) {
-    if (status_.ok()) status_.error = name_ + ": " + message;
+    if (status_.is_ok()) status_ = Status::input_error(printable(name_) + ": " + message);
     return false;
   }
 
@@ -162,7 +164,27 @@ bool record_fits(Cursor &in, uint32_t tag, size_t start, uint64_t length) {
   return true;
 }
 
-std::string quoted(const std::string &name) { return "'" + name + "'"; }
+std::string quoted(const std::string &name) {
+  std::string text(1, '\'');
+  text += printable(name);
+  text += '\'';
+  return text;
+}
+
+// The file table of a notes file: each name once, in order of first appearance.
+class FileTable {
+ public:
+  explicit FileTable(std::vector<std::string> &files) : files_(files) {}
+  uint32_t index(const std::string &name) {
+    auto [it, added] = by_name_.try_emplace(name, uint32_t(files_.size()));
+    if (added) files_.push_back(name);
+    return it->second;
+  }
+
+ private:
+  std::vector<std::string> &files_;
+  std::unordered_map<std::string, uint32_t> by_name_;
+};
 
 // Checks a function once all its records are read.
 bool finish_function(Cursor &in, const NotesFunction &f) {
@@ -178,11 +200,13 @@ bool finish_function(Cursor &in, const NotesFunction &f) {
   return true;
 }
 
-bool read_function_record(Cursor &in, NotesFunction &f) {
+bool read_function_record(Cursor &in, NotesFunction &f, FileTable &files) {
   uint32_t position[4] = {0, 0, 0, 0};
+  std::string file;
   if (!(in.word(f.ident) && in.word(f.lineno_checksum) && in.word(f.cfg_checksum) && in.string(f.name) &&
-        in.word(f.artificial) && in.string(f.file)))
+        in.word(f.artificial) && in.string(file)))
     return false;
+  f.file = files.index(file);
   const char *what[4] = {"start line", "start column", "end line", "end column"};
   for (int i = 0; i < 4; ++i)
     if (!in.small_word(position[i], what[i])) return false;
@@ -219,25 +243,25 @@ bool read_arcs_record(Cursor &in, NotesFunction &f, uint32_t length) {
 
 // LINES: the block, then line numbers; a 0 word followed by a file name
 // switches the file; a 0 word followed by an empty name ends the list.
-bool read_lines_record(Cursor &in, NotesFunction &f) {
+bool read_lines_record(Cursor &in, NotesFunction &f, FileTable &files) {
   uint32_t block = 0;
   if (!in.word(block)) return false;
   if (block >= f.num_blocks)
     return in.fail_here("block " + std::to_string(block) + " is out of range (function " + quoted(f.name) +
                         " has " + std::to_string(f.num_blocks) + " blocks)");
-  bool in_own_file = true;  // until a file name says otherwise
-  std::string file;
+  uint32_t file = f.file;  // until a file name says otherwise
+  std::string name;
   for (;;) {
     uint32_t line = 0;
     if (!in.word(line)) return false;
     if (line != 0) {
       if (line > MaxId) return in.fail_here("line " + std::to_string(line) + " is out of range");
-      if (in_own_file) f.lines.emplace_back(block, line);
+      f.lines.push_back(NotesLine{block, file, line});
       continue;
     }
-    if (!in.string(file)) return false;
-    if (file.empty()) break;
-    in_own_file = file == f.file;
+    if (!in.string(name)) return false;
+    if (name.empty()) break;
+    file = files.index(name);
   }
   if (!in.at_limit()) return in.fail_here("bytes follow the end of its line list");
   return true;
@@ -280,6 +304,7 @@ Status read_notes(const std::string &name, const std::vector<unsigned char> &byt
   if (!(in.word(notes.stamp) && in.word(checksum) && in.string(notes.cwd) && in.word(unexecuted)))
     return in.status();
 
+  FileTable files(notes.files);
   NotesFunction *current = nullptr;
   while (in.pos() < in.size()) {
     size_t start = in.pos();
@@ -292,7 +317,7 @@ Status read_notes(const std::string &name, const std::vector<unsigned char> &byt
       notes.functions.emplace_back();
       current = &notes.functions.back();
       current->offset = start;
-      ok = read_function_record(in, *current);
+      ok = read_function_record(in, *current, files);
     } else if (tag == TagBlocks || tag == TagArcs || tag == TagLines) {
       if (!current) {
         in.fail_here("comes before any FUNCTION record");
@@ -310,7 +335,7 @@ Status read_notes(const std::string &name, const std::vector<unsigned char> &byt
       } else if (tag == TagArcs) {
         ok = read_arcs_record(in, *current, length);
       } else {
-        ok = read_lines_record(in, *current);
+        ok = read_lines_record(in, *current, files);
       }
     }
     // Other tags are skipped whole.
@@ -329,13 +354,13 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
   uint32_t version = 0, stamp = 0, checksum = 0;
   if (!in.word(version)) return in.status();
   if (version != notes.version) {
-    in.fail("version " + version_text(version) + " differs from the notes file " + notes_name + " (" +
+    in.fail("version " + version_text(version) + " differs from the notes file " + printable(notes_name) + " (" +
             version_text(notes.version) + ")");
     return in.status();
   }
   if (!(in.word(stamp) && in.word(checksum))) return in.status();
   if (stamp != notes.stamp) {
-    in.fail("stamp " + hex(stamp) + " does not match the notes file " + notes_name + " (" + hex(notes.stamp) +
+    in.fail("stamp " + hex(stamp) + " does not match the notes file " + printable(notes_name) + " (" + hex(notes.stamp) +
             "): the data comes from another compilation");
     return in.status();
   }
@@ -344,7 +369,8 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
   by_ident.reserve(notes.functions.size());
   for (size_t i = 0; i < notes.functions.size(); ++i)
     if (!by_ident.emplace(notes.functions[i].ident, i).second) {
-      in.fail("the notes file " + notes_name + " has two functions with ident " + hex(notes.functions[i].ident));
+      in.fail("the notes file " + printable(notes_name) + " has two functions with ident " +
+              hex(notes.functions[i].ident));
       return in.status();
     }
 
@@ -355,7 +381,7 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
     if (current_has_counts) return true;
     const NotesFunction &f = notes.functions[current];
     if (f.num_counted_arcs() == 0) return true;
-    return in.fail("function " + quoted(f.name) + " has no ARC_COUNTS record (the notes file " + notes_name +
+    return in.fail("function " + quoted(f.name) + " has no ARC_COUNTS record (the notes file " + printable(notes_name) +
                    " expects " + std::to_string(f.num_counted_arcs()) + " counts)");
   };
 
@@ -401,7 +427,7 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
       in.word(cfg_checksum);
       auto found = by_ident.find(ident);
       if (found == by_ident.end()) {
-        in.fail_here("function ident " + hex(ident) + " is not in the notes file " + notes_name);
+        in.fail_here("function ident " + hex(ident) + " is not in the notes file " + printable(notes_name));
         return in.status();
       }
       current = found->second;
@@ -413,7 +439,7 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
       counts[current].present = true;
       if (lineno_checksum != f.lineno_checksum || cfg_checksum != f.cfg_checksum) {
         in.fail_here("the checksums of function " + quoted(f.name) + " (" + hex(lineno_checksum) + ", " +
-                     hex(cfg_checksum) + ") do not match the notes file " + notes_name + " (" +
+                     hex(cfg_checksum) + ") do not match the notes file " + printable(notes_name) + " (" +
                      hex(f.lineno_checksum) + ", " + hex(f.cfg_checksum) + ")");
         return in.status();
       }
@@ -432,7 +458,7 @@ Status read_data(const std::string &name, const std::vector<unsigned char> &byte
       size_t expected = f.num_counted_arcs();
       if (byte_count / 8 != expected) {
         in.fail_here("function " + quoted(f.name) + " has " + std::to_string(byte_count / 8) +
-                     " arc counts, the notes file " + notes_name + " expects " + std::to_string(expected));
+                     " arc counts, the notes file " + printable(notes_name) + " expects " + std::to_string(expected));
         return in.status();
       }
       FunctionCounts &out = counts[current];

@@ -3,15 +3,17 @@
 // (.gcda, written by the instrumented program: one 64-bit count per arc that
 // is not on the spanning tree). Both read a whole file held in memory, in one
 // pass, in time linear in its size; records keep their file order.
-// Failures are values: a reader returns a Status whose message names the file,
-// what is wrong and the byte offset; it never throws, asserts or exits.
+// Failures are values: a reader returns an input-error Status whose message
+// names the file, what is wrong and the byte offset, with every name from a
+// file shown through printable(); it never throws, asserts or exits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "weights/Status.h"
 
 namespace gcov {
 
@@ -44,15 +46,17 @@ bool is_supported_version(uint32_t version);
 // The version word as text: its four characters when printable, else hex.
 std::string version_text(uint32_t version);
 
-struct Status {
-  std::string error;  // empty: success; otherwise one line, without a trailing newline
-  bool ok() const { return error.empty(); }
-};
-
 struct NotesArc {
   uint32_t source = 0;
   uint32_t target = 0;
   uint32_t flags = 0;  // ArcOnTree | ArcFake | ArcFallthrough
+};
+
+// One line number of a block's line list, with the file it lies in.
+struct NotesLine {
+  uint32_t block = 0;
+  uint32_t file = 0;  // index into Notes::files
+  uint32_t line = 0;  // 1 or more
 };
 
 struct NotesFunction {
@@ -62,13 +66,13 @@ struct NotesFunction {
   uint32_t cfg_checksum = 0;
   std::string name;  // as stored (C++ names are mangled), may hold any byte but NUL
   uint32_t artificial = 0;
-  std::string file;  // the source file holding the function
+  uint32_t file = 0;  // the source file holding the function: index into Notes::files
   uint32_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
   uint32_t num_blocks = 0;  // 0 until the BLOCKS record; at least 2 once read
   std::vector<NotesArc> arcs;  // in notes order, which is the order of the data file's counters
-  // (block, line) for each line number that lies in `file`, in notes order;
-  // lines of other files (inlined code) are dropped.
-  std::vector<std::pair<uint32_t, uint32_t>> lines;
+  // Every line number of every LINES record, in notes order, with its file.
+  // Lines listed before any file name lie in the function's own file.
+  std::vector<NotesLine> lines;
 
   // Number of arcs with a counter in the data file (those not on the tree).
   size_t num_counted_arcs() const;
@@ -79,6 +83,9 @@ struct Notes {
   uint32_t version = 0;
   uint32_t stamp = 0;  // ties a data file to the compilation that wrote these notes
   std::string cwd;
+  // Every source file name the file holds (FUNCTION records and LINES
+  // records), once each, in order of first appearance, as written.
+  std::vector<std::string> files;
   std::vector<NotesFunction> functions;  // in file order
 };
 
