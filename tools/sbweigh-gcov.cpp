@@ -106,20 +106,6 @@ Options parse_options(int argc, char **argv) {
 
 bool is_stdout(const std::string &path) { return path.empty() || path == "-"; }
 
-std::vector<unsigned char> read_file(const std::string &path) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) fail(path + ": cannot open: " + std::strerror(errno));
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  bool bad = std::ferror(file);
-  int error = errno;
-  std::fclose(file);
-  if (bad) fail(path + ": cannot read: " + std::strerror(error));
-  return bytes;
-}
-
 // An output file being written: a temporary file beside the target.
 struct PendingFile {
   std::string target;
@@ -181,15 +167,12 @@ int main(int argc, char **argv) {
       if (!is_stdout(*out) && !in->empty() && same_file(*out, *in)) fail(*out + ": an output would overwrite an input");
 
   gcov::Notes notes;
-  std::vector<unsigned char> notes_bytes = read_file(o.notes_path);
-  Status status = gcov::read_notes(o.notes_path, notes_bytes, notes);
+  Status status = gcov::read_notes_file(o.notes_path, notes);
   if (!status.is_ok()) fail(status.message());
-  notes_bytes = std::vector<unsigned char>();
 
   std::vector<gcov::FunctionCounts> counts;
   if (has_data) {
-    std::vector<unsigned char> data_bytes = read_file(o.data_path);
-    status = gcov::read_data(o.data_path, data_bytes, notes, o.notes_path, counts);
+    status = gcov::read_data_file(o.data_path, notes, o.notes_path, counts);
     if (!status.is_ok()) fail(status.message());
   }
 

@@ -198,4 +198,38 @@ TEST(GcovCommand, MissingFilesAndUnwritableOutputsAreRefused) {
   EXPECT_EQ(files_in(dir), std::vector<std::string>{});
 }
 
+// Inputs without end, or announcing more than they hold, end with one line
+// at once: nothing is read ahead of what the records announce and bring.
+TEST(GcovCommand, EndlessAndLyingInputsAreRefusedWithinBoundedMemory) {
+  fs::path dir = work_dir();
+  expect_refused(run({Tool, "/dev/zero"}, dir), "/dev/zero: ", "not a notes file");
+  expect_refused(run({Tool, program("never") + ".gcno", "/dev/zero"}, dir), "/dev/zero: ", "not a data file");
+  // A real header, then a record claiming 4 GB with a few bytes behind it.
+  Bytes notes = read_bytes(program("never") + ".gcno");
+  size_t first = record_at(notes, gcov::TagFunction);
+  put_word(notes, first + 4, 0xfffffff0u);
+  notes.resize(first + 64);
+  std::string lying = (dir / "lying.gcno").string();
+  write_bytes(lying, notes);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory needs more address space than a limit allows.
+  expect_refused(run({Tool, lying}, dir), lying + ": ", "longer than the file");
+#else
+  // Under a 64 MB address space limit: the same message, not out of memory.
+  expect_refused(run({"/bin/sh", "-c", "ulimit -v 65536 && exec \"$0\" \"$1\"", Tool, lying}, dir), lying + ": ",
+                 "longer than the file");
+#endif
+}
+
+// Paths and names from files reach the terminal with their control bytes
+// escaped: one line, no raw escape sequence.
+TEST(GcovCommand, HostileNamesReachMessagesEscaped) {
+  fs::path dir = work_dir();
+  std::string evil = (dir / "x\n\x1b[2Jy.gcno").string();
+  RunResult r = run({Tool, evil}, dir);
+  expect_refused(r, "", "cannot open");
+  EXPECT_NE(r.err.find("x\\n\\x1b[2Jy.gcno: cannot open"), std::string::npos) << r.err;
+  for (char c : r.err.substr(0, r.err.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << r.err;
+}
+
 }  // namespace

@@ -2,10 +2,33 @@
 // order, names, line lists, the joins to entry and exit, flow conservation,
 // and every kind of bad input the readers must turn into a message.
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "GcovNames.h"
 #include "GcovTestSupport.h"
+
+// The largest single allocation since the last reset, to check that reading
+// claims no memory ahead of the data. Replaces the global operator new of
+// this test program.
+std::atomic<size_t> largest_allocation{0};
+
+void *allocate(size_t size) {
+  size_t seen = largest_allocation.load();
+  while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
+  }
+  if (void *p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void *operator new(size_t size) { return allocate(size); }
+void *operator new[](size_t size) { return allocate(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete[](void *p, size_t) noexcept { std::free(p); }
 
 using namespace gcov_test;
 using gcov::ArcFake;
@@ -113,9 +136,15 @@ TEST(GcovReader, NamesBecomeSingleWordsAndDisplayNames) {
 // A name whose demangled text would double with each back-reference (here
 // 2^25 times): left as it is, at once.
 TEST(GcovReader, DemanglingIsBounded) {
-  std::string inner = "1PIiiE";  // P<int, int>, then P<X, X> around it, 25 times
-  for (int i = 0; i < 25; ++i) inner = "1PI" + inner + (i == 0 ? std::string("S0_") : "S" + std::to_string(i) + "_") + "E";
-  std::string name = "_Z1fP" + inner;
+  // _Z1fP1PIS_IS_I...S_IiiES0_ES1_E...: P<int, int>, then P<X, X> around it, 25 times.
+  std::string name = "_Z1fP1PI";
+  for (int i = 0; i < 24; ++i) name += "S_I";
+  name += "iiE";
+  for (int i = 0; i < 24; ++i) {
+    name += 'S';
+    name += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i];
+    name += "_E";
+  }
   gcov::Demangler demangler;
   EXPECT_EQ(demangler.display_name(name), name);
   EXPECT_EQ(demangler.display_name("_Z1fP1PIS_IiiES0_E"), "f(P<P<int, int>, P<int, int> >*)");
@@ -374,13 +403,16 @@ void put_word(Bytes &b, size_t at, uint32_t v) {
 // Byte offset of the payload of the n-th record with `tag` in a little-endian file.
 size_t payload_of(const Bytes &b, uint32_t tag, int nth = 0) {
   auto word = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
-  size_t pos = 16;
-  if (word(0) == gcov::NotesMagic) pos = 16 + 4 + word(16) + 4;  // cwd string, unexecuted-blocks word
+  gcov::Layout layout = layout_of(word(4));
+  size_t unit = layout == gcov::Layout::Gcc12 ? 1 : 4;
+  size_t pos = layout == gcov::Layout::Gcc12 ? 16 : 12;  // after the stamp (and GCC 12's checksum)
+  if (word(0) == gcov::NotesMagic && layout != gcov::Layout::Clang)
+    pos += 4 + unit * word(pos) + 4;  // the working directory, the unexecuted-blocks word
   while (pos + 8 <= b.size()) {
     uint32_t t = word(pos), length = word(pos + 4);
     if (t == tag && nth-- == 0) return pos + 8;
     if (t == 0) break;
-    pos += 8 + (int32_t(length) < 0 ? 0 : length);
+    pos += 8 + (int32_t(length) < 0 ? 0 : unit * length);
   }
   ADD_FAILURE() << "no record " << tag;
   return 0;
@@ -512,6 +544,128 @@ TEST(GcovBadInput, UnknownNotesRecordsAreSkipped) {
   put_word(notes, lines, 0x01470000);
   Result r = convert(notes);
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
+}
+
+// ---------------------------------------------------------------------------
+// The three layouts.
+
+const uint32_t Versions[] = {VersionGcc11, Version, VersionClang};
+
+TEST(GcovLayouts, EveryLayoutReadsTheSameFunctionInEitherByteOrder) {
+  SynthFunction f = diamond();
+  Result reference = convert(make_notes({f}), make_data({f}, {{{7, 5}}}));
+  ASSERT_TRUE(reference.status.is_ok()) << reference.status.message();
+  for (uint32_t version : Versions)
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(gcov::version_text(version) + (big ? " big-endian" : " little-endian"));
+      Result r = convert(make_notes({f}, big, 0x1234, version), make_data({f}, {{{7, 5}}}, big, 0x1234, version));
+      ASSERT_TRUE(r.status.is_ok()) << r.status.message();
+      EXPECT_EQ(r.coverage, reference.coverage);
+      std::string graph = reference.graph;
+      if (version == VersionClang) {
+        // The start line only: no columns, the end where the function's lines end.
+        EXPECT_EQ(r.module.cwd, "");
+        graph.replace(graph.find("f 10 1 20 1"), 11, "f 10 0 16 0");
+      }
+      EXPECT_EQ(r.graph, graph);
+    }
+}
+
+// Every layout refuses a version it does not read with one line naming it
+// and the versions read; each layout's own endings are checked.
+TEST(GcovLayouts, VersionsAndEndingsAreChecked) {
+  SynthFunction f = diamond();
+  struct Case {
+    const char *what;
+    Bytes notes, data;
+    const char *part;
+  };
+  auto with_version = [](Bytes b, uint32_t v) {
+    put_word(b, 4, v);
+    return b;
+  };
+  const Bytes clang_notes = make_notes({f}, false, 0x1234, VersionClang);
+  const Bytes clang_data = make_data({f}, {{{7, 5}}}, false, 0x1234, VersionClang);
+  Bytes no_zero_record(clang_notes.begin(), clang_notes.end() - 8);
+  Bytes extra_after_end = clang_data;
+  extra_after_end.push_back(0);
+  Bytes gcc_zero_tag = make_notes({f});
+  gcc_zero_tag.insert(gcc_zero_tag.end(), 8, 0);
+  Bytes clang_negative = clang_data;
+  put_word(clang_negative, payload_of(clang_negative, gcov::TagArcCounts) - 4, uint32_t(-4));
+  const Case cases[] = {
+      {"GCC 13", with_version(make_notes({f}), 0x4233322a), {}, "unsupported version 'B32*' (GCC 13.2); the versions read are"},
+      {"GCC 4.7", with_version(make_notes({f}), 0x3430372a), {}, "unsupported version '407*' (the GCC 4.7 layout)"},
+      {"experimental GCC 12", with_version(make_notes({f}), 0x42323265), {}, "unsupported version 'B22e'"},
+      {"garbage version", with_version(make_notes({f}), 0x01020304), {}, "unsupported version 0x01020304;"},
+      {"Clang notes without the zero record", no_zero_record, {}, "without its end marker"},
+      {"Clang data with a byte after the end", clang_notes, extra_after_end, "follow the end marker"},
+      {"a zero tag in GCC notes", gcc_zero_tag, {}, "zero tag"},
+      {"negative length from Clang", clang_notes, clang_negative, "negative length"},
+  };
+  for (const Case &c : cases) {
+    Result r = convert(c.notes, c.data);
+    ASSERT_FALSE(r.status.is_ok()) << c.what;
+    EXPECT_NE(r.status.message().find(c.part), std::string::npos) << c.what << ": " << r.status.message();
+  }
+}
+
+// A length word announces; only the bytes behind it are read into memory.
+// Each file is a real header and a record claiming up to 16 GB (lengths in
+// words) with 32 bytes behind it.
+TEST(GcovBadInput, AnnouncedLengthsClaimNoMemoryAheadOfTheData) {
+  SynthFunction f = diamond();
+  for (uint32_t version : Versions) {
+    SCOPED_TRACE(gcov::version_text(version));
+    const Bytes notes = make_notes({f}, false, 0x1234, version), data = make_data({f}, {{{7, 5}}}, false, 0x1234, version);
+    struct Case {
+      const char *what;
+      Bytes notes, data;
+    };
+    auto claim = [](Bytes b, size_t length_at) {
+      // Data files' lengths are signed: the largest positive one there.
+      put_word(b, length_at, b[0] == 'o' ? 0xfffffff0u : 0x7ffffff0u);
+      b.resize(length_at + 4 + 32, 0x55);
+      return b;
+    };
+    std::vector<Case> cases = {
+        {"a function record", claim(notes, payload_of(notes, gcov::TagFunction) - 4), {}},
+        {"a lines record", claim(notes, payload_of(notes, gcov::TagLines) - 4), {}},
+        {"a counter record", notes, claim(data, payload_of(data, gcov::TagArcCounts) - 4)},
+    };
+    if (version != VersionClang) {
+      size_t cwd = version == Version ? 16 : 12;  // the working directory's length word
+      cases.push_back({"the working directory", claim(notes, cwd), {}});
+      cases.push_back({"a summary record", notes, claim(data, payload_of(data, gcov::TagObjectSummary) - 4)});
+    }
+    for (const Case &c : cases) {
+      largest_allocation = 0;
+      Result r = convert(c.notes, c.data);
+      size_t largest = largest_allocation;
+      ASSERT_FALSE(r.status.is_ok()) << c.what;
+      EXPECT_TRUE(r.status.message().find("longer than the file") != std::string::npos ||
+                  r.status.message().find("truncated") != std::string::npos)
+          << c.what << ": " << r.status.message();
+      EXPECT_LT(largest, size_t(1) << 20) << c.what;
+    }
+  }
+}
+
+// Every name from a file reaches a message with its control bytes escaped.
+TEST(GcovBadInput, NamesInMessagesAreEscaped) {
+  SynthFunction f = diamond();
+  f.name = "evil\n\x1b[31mred\x7f";
+  Bytes data = make_data({f}, {{{7, 5}}});
+  put_word(data, payload_of(data, gcov::TagFunction) + 8, 0x23);  // a checksum that differs
+  gcov::Notes notes;
+  ASSERT_TRUE(gcov::read_notes("in\tdir/f.gcno", make_notes({f}), notes).is_ok());
+  std::vector<gcov::FunctionCounts> counts;
+  Status st = gcov::read_data("in\tdir/f\x1b.gcda", data, notes, "in\tdir/f.gcno", counts);
+  ASSERT_FALSE(st.is_ok());
+  EXPECT_EQ(st.message(),
+            "in\\tdir/f\\x1b.gcda: FUNCTION record at byte 32: the checksums of function "
+            "'evil\\n\\x1b[31mred\\x7f' (0x00000011, 0x00000023) do not match the notes file in\\tdir/f.gcno "
+            "(0x00000011, 0x00000022)");
 }
 
 }  // namespace

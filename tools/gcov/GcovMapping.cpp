@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "GcovNames.h"
@@ -168,11 +170,11 @@ FunctionGraph map_graph(const NotesFunction &f) {
   return g;
 }
 
-FunctionGraph map_function(const NotesFunction &f, const std::vector<std::string> &files, Demangler &demangler) {
+FunctionGraph map_function(const NotesFunction &f, const Notes &notes, Demangler &demangler) {
   FunctionGraph g = map_graph(f);
   g.name = escape_word(f.name);
   g.display_name = demangler.display_name(f.name);
-  place_function(f, files, g);
+  place_function(f, notes, g);
   return g;
 }
 
@@ -273,8 +275,10 @@ FunctionCoverage zero_coverage(const FunctionGraph &graph) {
   return c;
 }
 
-Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
-                    Module &module) {
+namespace {
+
+Status build_module_unguarded(const Notes &notes, const std::vector<FunctionCounts> *counts,
+                              const std::string &notes_name, Module &module) {
   module = Module();
   module.files = notes.files;
   module.cwd = notes.cwd;
@@ -283,7 +287,7 @@ Status build_module(const Notes &notes, const std::vector<FunctionCounts> *count
   Demangler demangler;
   for (size_t i = 0; i < notes.functions.size(); ++i) {
     const NotesFunction &f = notes.functions[i];
-    module.functions.push_back(map_function(f, notes.files, demangler));
+    module.functions.push_back(map_function(f, notes, demangler));
     if (!counts) {
       module.coverage.push_back(zero_coverage(module.functions.back()));
       continue;
@@ -296,6 +300,19 @@ Status build_module(const Notes &notes, const std::vector<FunctionCounts> *count
     module.coverage.push_back(map_coverage(f, module.functions.back(), arc_counts));
   }
   return Status::ok();
+}
+
+}  // namespace
+
+Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
+                    Module &module) {
+  try {
+    return build_module_unguarded(notes, counts, notes_name, module);
+  } catch (const std::bad_alloc &) {
+  } catch (const std::length_error &) {
+  }
+  module = Module();
+  return Status::input_error(printable(notes_name) + ": out of memory while converting");
 }
 
 }  // namespace gcov

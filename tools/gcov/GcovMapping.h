@@ -93,9 +93,9 @@ struct FunctionCoverage {
 FunctionGraph map_graph(const NotesFunction &f);
 
 // map_graph, then the names (escape_word, the demangler's display name) and
-// the source information of GcovSource.h. `files`: the notes' file table.
+// the source information of GcovSource.h, for a function `f` of `notes`.
 class Demangler;
-FunctionGraph map_function(const NotesFunction &f, const std::vector<std::string> &files, Demangler &demangler);
+FunctionGraph map_function(const NotesFunction &f, const Notes &notes, Demangler &demangler);
 
 // Flow conservation: fills in the counts of the tree arcs of `arc_counts`
 // (one per arc of `f`, counted arcs given), treating the entry and exit as

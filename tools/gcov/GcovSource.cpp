@@ -18,6 +18,7 @@ struct BlockLines {
   uint32_t last_file = 0;        // file of the last line listed
   uint32_t largest_in_last = 0;  // largest line in that file (second pass)
   SourceLine first;              // first line listed, any file (line 0: none)
+  SourceLine last;               // last line listed, any file
 };
 
 // `prefix` followed by `number`, e.g. B7.
@@ -34,10 +35,18 @@ std::string base_name(const std::string &path) {
 
 }  // namespace
 
-void place_function(const NotesFunction &f, const std::vector<std::string> &files, FunctionGraph &g) {
+void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g) {
+  const std::vector<std::string> &files = notes.files;
   const uint32_t n = f.num_blocks;
   const uint32_t low = f.start_line;
-  const uint32_t high = std::max(f.end_line, f.start_line);
+  uint32_t high = std::max(f.end_line, f.start_line);
+  if (!f.has_end) {
+    // Clang gives the start line only: the function ends at the largest line
+    // of its file from there on that its blocks hold.
+    for (const NotesLine &l : f.lines)
+      if (l.file == f.file && l.line >= low) high = std::max(high, l.line);
+    g.position.end_line = int32_t(high);
+  }
   auto is_own = [&](const NotesLine &l) { return l.file == f.file && l.line >= low && l.line <= high; };
 
   std::vector<BlockLines> info(n);
@@ -52,6 +61,7 @@ void place_function(const NotesFunction &f, const std::vector<std::string> &file
     }
     if (l.file == f.file) b.largest_in_file = std::max(b.largest_in_file, l.line);
     b.last_file = l.file;
+    b.last = SourceLine{int32_t(l.file), int32_t(l.line)};
   }
   for (const NotesLine &l : f.lines)
     if (l.file == info[l.block].last_file) info[l.block].largest_in_last = std::max(info[l.block].largest_in_last, l.line);
@@ -73,9 +83,11 @@ void place_function(const NotesFunction &f, const std::vector<std::string> &file
     g.blocks[b] = Position{int32_t(own[first]), 0, int32_t(own[last]), 0};
   }
 
-  // The branch line of a block, where gcov shows its arcs.
+  // The branch line of a block, where the compiler's own reader shows its
+  // arcs: llvm-cov on Clang's last line listed, gcov on GCC's largest.
   auto branch_line = [&](uint32_t b) {
     const BlockLines &i = info[b];
+    if (notes.layout == Layout::Clang) return i.last.line ? i.last : SourceLine{int32_t(f.file), 0};
     if (i.largest_in_file) return SourceLine{int32_t(f.file), int32_t(i.largest_in_file)};
     if (i.largest_in_last) return SourceLine{int32_t(i.last_file), int32_t(i.largest_in_last)};
     return SourceLine{int32_t(f.file), 0};

@@ -4,7 +4,9 @@
 // name lines of the function's own file.
 //
 // The function's own lines are the lines of its own file (the file of its
-// FUNCTION record) from its start line to its end line. Lines outside them
+// FUNCTION record) from its start line to its end line (Clang gives no end
+// line: there, the largest line of the file from the start line on that the
+// function's blocks hold, which also becomes the position's end). Lines outside them
 // come from code the compiler inlined: a function defined elsewhere in the
 // same file, a header, an #included fragment.
 //
@@ -12,10 +14,11 @@
 //   holds: the run holding the first own line listed for it. A block
 //   without an own line (entry, exit, code inlined from elsewhere) has no
 //   position (line 0).
-// - A decision's line is where gcov shows its branch: the largest line the
-//   source block holds in the function's own file; for a block without a
-//   line there, the largest line it holds in the last file listed for it.
-//   A block without any line gives no line (0).
+// - A decision's line is where the compiler's own reader shows its branch.
+//   gcov, for GCC's files: the largest line the source block holds in the
+//   function's own file; for a block without a line there, the largest line
+//   it holds in the last file listed for it. llvm-cov, for Clang's files: the
+//   last line listed for the block. A block without any line gives no line (0).
 // - A decision's position is its line when that is an own line, else the
 //   largest own line of the source block, else none (0).
 // - A label is PLACE:ARM. PLACE names the decision's line: L<line> in the
@@ -40,8 +43,7 @@
 namespace gcov {
 
 // Fills block positions, block_lines and each decision's line, target line,
-// position and label of `g` (made by map_graph from `f`). `files` is the
-// notes file's file table.
-void place_function(const NotesFunction &f, const std::vector<std::string> &files, FunctionGraph &g);
+// position and label of `g` (made by map_graph from `f`, a function of `notes`).
+void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g);
 
 }  // namespace gcov
