@@ -122,6 +122,7 @@ FunctionGraph map_graph(const NotesFunction &f) {
   FunctionGraph g;
   uint32_t n = f.num_blocks;
   g.file = int32_t(f.file);
+  g.artificial = f.artificial != 0;
   g.position = {int32_t(f.start_line), int32_t(f.start_column), int32_t(f.end_line), int32_t(f.end_column)};
   g.num_blocks = int32_t(n);
 

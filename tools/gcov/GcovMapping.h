@@ -67,6 +67,7 @@ struct FunctionGraph {
   std::string display_name;  // for people: demangled when possible, else the notes name (any byte but NUL)
   int32_t file = 0;          // index into Module::files: the file that defines the function
                              // (its header for a function defined in a header)
+  bool artificial = false;   // made by the compiler (implicit constructors and the like; GCC marks them)
   Position position;
   int32_t num_blocks = 0;
   std::vector<Position> blocks;                      // block ids 0 .. num_blocks-1

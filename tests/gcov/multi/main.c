@@ -1,5 +1,5 @@
 /* Reads integers from the command line and runs them through the table.
-   Run as: multi 1 2 7 -4 */
+   Run as: multi 1 2 7 -4 3 2000 */
 #include <stdio.h>
 #include <stdlib.h>
 #include "shared.h"
@@ -10,7 +10,7 @@ static int total_of(int argc, char **argv, int *values)
     for (int i = 1; i < argc; i++) {
         int v = atoi(argv[i]);
         values[i - 1] = v;
-        total += table_lookup(v) + clamp(v, -3, 3) + sign(v);
+        total += table_lookup(v) + clamp(v, -3, 3) + sign(v) + table_check(v);
         if (ODD(v) && v > 5)
             total *= 2;
     }

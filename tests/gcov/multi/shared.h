@@ -21,5 +21,6 @@ static inline __attribute__((always_inline)) int sign(int v)
 
 int table_lookup(int key);
 int table_scan(const int *values, int n, int wanted);
+int table_check(int key);
 
 #endif

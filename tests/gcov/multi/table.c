@@ -28,6 +28,21 @@ found:
     return i;
 }
 
+/* A goto past code, and a label reached by the goto and the then-branch
+   but never by the if's other arm. */
+int table_check(int key)
+{
+    int result = 0;
+    if (key > 1000)
+        goto done;
+    if (key != 50) {
+        result = key;
+    }
+done:                                   /* @label */
+    result += 1;
+    return result;
+}
+
 int table_unused(int v)
 {
     return v > 0 ? clamp(v, 0, 9) : 0;
