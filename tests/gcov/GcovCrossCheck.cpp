@@ -524,4 +524,60 @@ Report compare(const Coverage &ours, const Coverage &reference) {
   return report;
 }
 
+Placement check_placement(const gcov::Module &module) {
+  Placement p;
+  for (const gcov::FunctionGraph &g : module.functions) {
+    const int32_t low = g.position.start_line, high = std::max(g.position.end_line, low);
+    auto check = [&](const gcov::Position &pos, const std::string &what) {
+      if (pos.start_line == 0 && pos.end_line == 0) return false;
+      if (pos.start_line < low || pos.end_line > high || pos.start_line > pos.end_line) {
+        if (p.outside++ == 0)
+          p.example = g.display_name + ": " + what + " at " + std::to_string(pos.start_line) + "-" +
+                      std::to_string(pos.end_line) + ", function " + std::to_string(low) + "-" + std::to_string(high);
+      }
+      return true;
+    };
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+      ++p.blocks;
+      if (check(g.blocks[b], "block " + std::to_string(b))) {
+        ++p.blocks_placed;
+        p.longest_block = std::max(p.longest_block, g.blocks[b].end_line - g.blocks[b].start_line + 1);
+      }
+    }
+    std::set<std::string> labels;
+    for (const gcov::GraphDecision &d : g.decisions) {
+      ++p.decisions;
+      p.decisions_placed += check(d.position, d.label);
+      if (!labels.insert(d.label).second && p.repeated_labels++ == 0 && p.example.empty())
+        p.example = g.display_name + ": label " + d.label + " twice";
+    }
+  }
+  return p;
+}
+
+std::string Placement::text() const {
+  std::ostringstream out;
+  out << "positions: " << blocks_placed << " of " << blocks << " blocks, " << decisions_placed << " of " << decisions
+      << " decisions; outside their function: " << outside << "; labels repeated: " << repeated_labels
+      << "; longest block: " << longest_block << " lines" << (example.empty() ? "" : "; e.g. " + example) << "\n";
+  return out.str();
+}
+
+size_t unrun_lines_in_run_positions(const gcov::Module &module, const Coverage &reference, std::string &example) {
+  size_t found = 0;
+  for (size_t i = 0; i < module.functions.size(); ++i) {
+    const gcov::FunctionGraph &g = module.functions[i];
+    const std::string &file = module.files[size_t(g.file)];
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+      if (module.coverage[i].blocks[b] <= 0) continue;
+      for (int32_t line = g.blocks[b].start_line; line != 0 && line <= g.blocks[b].end_line; ++line) {
+        auto it = reference.lines.find({file, line});
+        if (it == reference.lines.end() || it->second.executed) continue;
+        if (found++ == 0) example = place({file, line});
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace crosscheck

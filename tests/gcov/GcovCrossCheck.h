@@ -126,4 +126,21 @@ struct Report {
 // Compares the two sides.
 Report compare(const Coverage &ours, const Coverage &reference);
 
+// The graph info's positions and labels, checked: positions within their
+// function's lines (line 0 meaning none), labels unique within a function.
+struct Placement {
+  size_t blocks = 0, blocks_placed = 0, decisions = 0, decisions_placed = 0;
+  size_t outside = 0;           // positions outside their function's lines
+  size_t repeated_labels = 0;   // labels met before in their function
+  int32_t longest_block = 0;    // lines of the longest block position
+  std::string example;          // the first fault met
+  std::string text() const;
+};
+Placement check_placement(const gcov::Module &module);
+
+// Lines inside the position of a block that ran which the reference shows as
+// not run (the first found in `example`). The issue before positions were
+// runs: a block's range covered lines of other blocks.
+size_t unrun_lines_in_run_positions(const gcov::Module &module, const Coverage &reference, std::string &example);
+
 }  // namespace crosscheck

@@ -2,7 +2,10 @@
 // sbweigh-gcov does and compares the result with REFERENCE, what the
 // compiler's own reader printed for the same files (gcov -j -t -b for GCC's,
 // llvm-cov gcov -b -c -t for Clang's). Prints the figures and every kind of
-// difference with an example; status 1 when a difference has no rule.
+// difference with an example, then how the graph info's positions and labels
+// fare; status 1 when a difference has no rule, a decision is not on a line
+// the reference shows it on, a position lies outside its function's lines or
+// a label repeats.
 
 #include <cstdio>
 #include <fstream>
@@ -39,5 +42,12 @@ int main(int argc, char **argv) {
   crosscheck::Report report = crosscheck::compare(ours, reference);
   std::printf("%s", report.text().c_str());
   std::printf("decisions whose line is not where the reference shows them: %zu\n", misplaced);
-  return report.unexplained() == 0 && misplaced == 0 ? 0 : 1;
+  crosscheck::Placement placement = crosscheck::check_placement(module);
+  std::printf("%s", placement.text().c_str());
+  std::string example;
+  size_t unrun = crosscheck::unrun_lines_in_run_positions(module, reference, example);
+  std::printf("lines the reference shows as not run inside positions of blocks that ran: %zu%s\n", unrun,
+              unrun ? (", e.g. " + example).c_str() : "");
+  bool clean = report.unexplained() == 0 && misplaced == 0 && placement.outside == 0 && placement.repeated_labels == 0;
+  return clean ? 0 : 1;
 }

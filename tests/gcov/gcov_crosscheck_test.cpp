@@ -87,6 +87,22 @@ TEST(GcovCrossCheck, NoDifferenceWithTheCompilersReadersButTheirRules) {
     }
 }
 
+// Whatever the compiler made of the code (-O2 included): no position outside
+// its function's lines, no label twice in a function.
+TEST(GcovCrossCheck, PositionsStayInTheirFunctionAndLabelsAreUnique) {
+  for (const std::string &compiler : compilers())
+    for (const std::string &base : objects_of(compiler)) {
+      gcov::Notes notes;
+      gcov::Module module;
+      ASSERT_TRUE(gcov::read_notes_file(base + ".gcno", notes).is_ok());
+      ASSERT_TRUE(gcov::build_module(notes, nullptr, base + ".gcno", module).is_ok());
+      crosscheck::Placement p = crosscheck::check_placement(module);
+      EXPECT_EQ(p.outside, 0u) << base << ": " << p.text();
+      EXPECT_EQ(p.repeated_labels, 0u) << base << ": " << p.text();
+      EXPECT_GT(p.decisions_placed, 0u) << base;
+    }
+}
+
 // The examples README.md gives for the readers' rules.
 TEST(GcovCrossCheck, TheRulesAreMetWhereDocumented) {
   std::map<std::string, std::string> found = readers();

@@ -15,7 +15,6 @@ namespace gcov {
 namespace {
 
 constexpr uint32_t MaxId = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
-constexpr size_t npos = static_cast<size_t>(-1);
 
 std::string hex(uint32_t value) {
   char text[16];
