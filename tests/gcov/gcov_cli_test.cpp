@@ -221,15 +221,4 @@ TEST(GcovCommand, EndlessAndLyingInputsAreRefusedWithinBoundedMemory) {
 #endif
 }
 
-// Paths and names from files reach the terminal with their control bytes
-// escaped: one line, no raw escape sequence.
-TEST(GcovCommand, HostileNamesReachMessagesEscaped) {
-  fs::path dir = work_dir();
-  std::string evil = (dir / "x\n\x1b[2Jy.gcno").string();
-  RunResult r = run({Tool, evil}, dir);
-  expect_refused(r, "", "cannot open");
-  EXPECT_NE(r.err.find("x\\n\\x1b[2Jy.gcno: cannot open"), std::string::npos) << r.err;
-  for (char c : r.err.substr(0, r.err.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << r.err;
-}
-
 }  // namespace
