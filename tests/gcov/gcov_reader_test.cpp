@@ -393,6 +393,31 @@ TEST(GcovSolve, FunctionsMissingFromTheDataCountZero) {
   EXPECT_EQ(r.coverage, "3 2\n6 2\n0 0 0 0 0 0\n0 0\n6 2\n3 3 3 1 2 3\n1 2\n");
 }
 
+// GCC writes an empty FUNCTION record for a function whose counters another
+// object file holds (a discarded copy of an inline function): no counts here.
+TEST(GcovSolve, EmptyFunctionRecordsHoldNoCounts) {
+  SynthFunction f = diamond(), g = diamond();
+  g.ident = 2;
+  for (uint32_t version : {Version, VersionGcc11}) {
+    FileBuilder b(false, layout_of(version));
+    b.word(gcov::DataMagic);
+    b.word(version);
+    b.word(0x1234);
+    if (version == Version) b.word(0);
+    b.end_record(b.begin_record(gcov::TagFunction));  // f: counters elsewhere
+    size_t r = b.begin_record(gcov::TagFunction);
+    for (uint32_t w : {g.ident, g.lineno_checksum, g.cfg_checksum}) b.word(w);
+    b.end_record(r);
+    r = b.begin_record(gcov::TagArcCounts);
+    for (uint32_t w : {3u, 0u, 1u, 0u}) b.word(w);
+    b.end_record(r);
+    b.word(0);
+    Result res = convert(make_notes({f, g}, false, 0x1234, version), b.bytes);
+    ASSERT_TRUE(res.status.is_ok()) << res.status.message();
+    EXPECT_EQ(res.coverage, "3 2\n6 2\n0 0 0 0 0 0\n0 0\n6 2\n3 3 3 1 2 3\n1 2\n");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: every case must fail with a message naming the file and the fault.
 

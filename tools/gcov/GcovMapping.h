@@ -125,6 +125,8 @@ struct Module {
 
 // Maps every function of `notes` in file order; with `counts` (from
 // read_data) solves and maps the coverage, otherwise everything is 0.
+// `notes_name` (as given) names the notes file in messages; running out of
+// memory is a failure too.
 Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
                     Module &module);
 

@@ -145,13 +145,15 @@ class MemorySource : public ByteSource {
   size_t pos_ = 0;
 };
 
-// Reads a notes file. `name` is used in messages only.
+// Reads a notes file. `name` is used in messages only, as every name there
+// through printable(): pass it as given.
 Status read_notes(const std::string &name, ByteSource &in, Notes &notes);
 Status read_notes(const std::string &name, const std::vector<unsigned char> &bytes, Notes &notes);
 // Opens and reads the notes file at `path` ("PATH: cannot open: ..." and the like).
 Status read_notes_file(const std::string &path, Notes &notes);
 
-// Reads a data file that belongs to `notes` (read from `notes_name`): checks
+// Reads a data file that belongs to `notes` (read from `notes_name`; both
+// names as given, for messages): checks
 // its version and stamp, every function's checksums and counter count against
 // the notes, and fills counts[i] for notes.functions[i].
 Status read_data(const std::string &name, ByteSource &in, const Notes &notes, const std::string &notes_name,
