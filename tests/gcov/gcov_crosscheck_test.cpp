@@ -38,8 +38,9 @@ struct Checked {
 Checked check(const std::string &compiler, const std::string &reader, const std::string &base) {
   fs::path dir = fs::path(base).parent_path();
   std::string name = fs::path(base).filename().string();
-  fs::path out = fs::path(GCOV_WORK_DIR) / "crosscheck" / (compiler + "." + name + "." +
-                                                              fs::path(base).parent_path().filename().string());
+  const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path out = fs::path(GCOV_WORK_DIR) / "crosscheck" / test->name() /
+                 (compiler + "." + dir.filename().string() + "." + name);
   fs::create_directories(out.parent_path());
   bool gcc = compiler.rfind("gcc", 0) == 0;
   std::string command = "cd " + shell_quote(dir.string()) + " && " + shell_quote(reader) +
