@@ -39,8 +39,9 @@ constexpr bool kUnderAddressSanitizer = false;
 #endif
 
 const std::string kTool = SBWEIGH_GCOV_BIN;
-const std::string kNotes = std::string(GCOV_PROGRAMS_DIR) + "/switch.gcno";
-const std::string kData = std::string(GCOV_PROGRAMS_DIR) + "/switch.gcda";
+// The sample as GCC 12 built and ran it (programs/COMPILER/PROGRAM/OBJECT).
+const std::string kNotes = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcno";
+const std::string kData = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcda";
 
 fs::path work_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
