@@ -1,6 +1,7 @@
 #include "weights/FunctionAnalysis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "weights/hash.h"
@@ -11,32 +12,80 @@
 namespace {
 using Edges = std::vector<std::pair<int32_t, int32_t>>;
 
-void flow_lists(int32_t n, const Edges& edges, Adjacency& successors, Adjacency& predecessors) {
-  edge_lists(
-      n, edges.size(), [&](size_t i) { return edges[i].first; }, [&](size_t i) { return edges[i].second; },
-      successors, predecessors);
-}
-}  // namespace
-
-namespace {
-// The two flow lists, the entry and the exit, and both trees' parents when
-// the graph passes the flow graph test (one root, one leaf, every node
-// reached from the root, the leaf reached from every node).
-struct Flow {
-  Adjacency successors, predecessors;
-  int32_t entry = -1, exit = -1;
-  std::vector<int32_t> pre_parent, post_parent;
-  std::vector<int32_t> pre_search, post_search;  // each tree's nodes, every one after its parent
-
-  bool analyse(std::span<const int32_t> table_order) {
-    if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
-    entry = first_without(predecessors, table_order);
-    exit = first_without(successors, table_order);
-    // The trees' searches are the reachability tests.
-    return immediate_dominators(successors, predecessors, entry, pre_parent, &pre_search) &&
-           immediate_dominators(predecessors, successors, exit, post_parent, &post_search);
-  }
+// The working arrays of the analysis, kept between functions (one set per
+// thread): a module of many small functions allocates them once, and finds
+// them warm in the cache at each function. After a function of
+// kLargeFunction attributes or more they are given back, so that they add
+// nothing to what the commands after it need.
+constexpr int32_t kLargeFunction = 1 << 16;
+struct Workspace {
+  Scratch scratch;
+  Adjacency successors, predecessors;           // the flow lists
+  Adjacency dominance, dominance_predecessors;  // the block dominator graph
+  Parts parts;                                  // its strongly connected parts
+  Edges edges;  // the flow graph's when it needs repair; then the super block graph's
+  Adjacency super_block_successors, super_block_predecessors;
 };
+
+class WorkspaceLease {
+ public:
+  explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeFunction) {
+    if (!held()) held() = std::make_unique<Workspace>();
+  }
+  ~WorkspaceLease() {
+    if (large_) held().reset();
+  }
+  WorkspaceLease(const WorkspaceLease&) = delete;
+  WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+  Workspace* operator->() const { return held().get(); }
+  // A large function frees each array after its last use.
+  template <class Array>
+  void done_with(Array& array) const {
+    if (large_) array = Array();
+  }
+
+ private:
+  static std::unique_ptr<Workspace>& held() {
+    thread_local std::unique_ptr<Workspace> workspace;
+    return workspace;
+  }
+  bool large_;
+};
+
+// The flow graph's table order lists the nodes by bucket (id modulo the
+// bucket count), then by id (the order they were made).
+bool earlier_in_table(int32_t u, int32_t v) {
+  const int32_t bucket_u = u % NumFlowGraphNodeBuckets, bucket_v = v % NumFlowGraphNodeBuckets;
+  return bucket_u != bucket_v ? bucket_u < bucket_v : u < v;
+}
+
+// The flow test and both trees: parents, each tree's search order (every
+// node after its parent) and the forward search's post-order, one entry per
+// node each. False unless the graph has one root and one leaf, every node is
+// reached from the root and the leaf from every node.
+struct Trees {
+  int32_t entry = -1, exit = -1;
+  std::span<int32_t> pre_parent, post_parent, pre_search, post_search, post_order;
+};
+bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,
+                  Trees& trees, Scratch& scratch) {
+  if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
+  trees.entry = first_without(predecessors, table_order);
+  trees.exit = first_without(successors, table_order);
+  // The trees' searches are the reachability tests.
+  return immediate_dominators(successors, predecessors, trees.entry, trees.pre_parent, trees.pre_search,
+                              trees.post_order, scratch) &&
+         immediate_dominators(predecessors, successors, trees.exit, trees.post_parent, trees.post_search, {},
+                              scratch);
+}
+
+// Copies `values` to `to` and returns them there; `to` moves past them.
+std::span<const int32_t> put(int32_t*& to, std::span<const int32_t> values) {
+  int32_t* at = to;
+  if (!values.empty()) std::memcpy(at, values.data(), values.size() * sizeof(int32_t));
+  to += values.size();
+  return {at, values.size()};
+}
 
 // Appends `values` to `store`, which has room for them; returns where they are.
 const int32_t* append(std::vector<int32_t>& store, std::span<const int32_t> values) {
@@ -51,143 +100,188 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   a = FunctionAnalysis();
   const int32_t nb = record.num_blocks;
   const int32_t n = record.num_attributes();
+  const size_t size = static_cast<size_t>(n);
   a.num_blocks_ = nb;
   a.num_attributes_ = n;
+  const WorkspaceLease w(n);
+  Scratch& scratch = w->scratch;
+  Scratch::Frame frame(scratch);
 
-  // The flow graph's table order: by bucket (id modulo the bucket count),
-  // then by id (the order the nodes were made).
-  std::vector<int32_t> bucket(static_cast<size_t>(n)), table_order, rank(static_cast<size_t>(n));
-  table_order.reserve(static_cast<size_t>(n));
-  for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
-    for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
-      bucket[v] = b;
-      rank[v] = static_cast<int32_t>(table_order.size());
-      table_order.push_back(v);
+  // The flow graph's table order.
+  std::span<int32_t> table_order = frame.ints(size), bucket = frame.ints(size);
+  {
+    size_t k = 0;
+    for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
+      for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
+        bucket[v] = b;
+        table_order[k++] = v;
+      }
     }
   }
 
   // The flow graph: each decision's two edges, the plain edges, and the
-  // repair's edges when it needs them.
-  Flow flow;
+  // repair's edges when it needs them; then both trees.
+  Adjacency& flow_successors = w->successors;
+  Adjacency& flow_predecessors = w->predecessors;
+  const size_t decision_edges = 2 * record.decisions.size();
+  edge_lists(
+      n, decision_edges + record.edges.size(),
+      [&](size_t i) {
+        if (i >= decision_edges) return record.edges[i - decision_edges].first;
+        return i % 2 == 0 ? record.decisions[i / 2].source : nb + static_cast<int32_t>(i / 2);
+      },
+      [&](size_t i) {
+        if (i >= decision_edges) return record.edges[i - decision_edges].second;
+        return i % 2 == 0 ? nb + static_cast<int32_t>(i / 2) : record.decisions[i / 2].target;
+      },
+      flow_successors, flow_predecessors, scratch);
+  Adjacency& dominance = w->dominance;
+  int32_t* part_of = nullptr;     // in the store: by attribute, its super block
+  int32_t* members_at = nullptr;  // in the store: the members of each super block
   {
-    Edges edges;
-    edges.reserve(2 * record.decisions.size() + record.edges.size());
-    for (size_t i = 0; i < record.decisions.size(); ++i) {
-      const int32_t decision = nb + static_cast<int32_t>(i);
-      edges.emplace_back(record.decisions[i].source, decision);
-      edges.emplace_back(decision, record.decisions[i].target);
-    }
-    edges.insert(edges.end(), record.edges.begin(), record.edges.end());
-    flow_lists(n, edges, flow.successors, flow.predecessors);
-    if (!flow.analyse(table_order)) {
+    Scratch::Frame tree_frame(scratch);  // the parents and orders until the trees are kept
+    Trees trees;
+    trees.pre_parent = tree_frame.ints(size);
+    trees.post_parent = tree_frame.ints(size);
+    trees.pre_search = tree_frame.ints(size);
+    trees.post_search = tree_frame.ints(size);
+    trees.post_order = tree_frame.ints(size);
+    if (!analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
+      Edges& edges = w->edges;
+      edges.clear();
+      for (size_t i = 0; i < record.decisions.size(); ++i) {
+        const int32_t decision = nb + static_cast<int32_t>(i);
+        edges.emplace_back(record.decisions[i].source, decision);
+        edges.emplace_back(decision, record.decisions[i].target);
+      }
+      edges.insert(edges.end(), record.edges.begin(), record.edges.end());
       RepairTables tables{bucket,
                           NumFlowGraphNodeBuckets,
                           NumSuperBlockBuckets,
                           [](int32_t part) { return part % NumSuperBlockBuckets; },
                           NumDominatorGraphNodeBuckets,
                           [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
-      bool applied = repair_edges(flow.successors, flow.predecessors, table_order, tables, edges);
-      if (applied) flow_lists(n, edges, flow.successors, flow.predecessors);
-      if (!applied || !flow.analyse(table_order)) {
+      bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, edges);
+      if (applied) {
+        edge_lists(
+            n, edges.size(), [&](size_t i) { return edges[i].first; }, [&](size_t i) { return edges[i].second; },
+            flow_successors, flow_predecessors, scratch);
+      }
+      if (!applied || !analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
     }
+    a.entry_ = trees.entry;
+    a.exit_ = trees.exit;
+
+    // What is final from here on, in one block of its exact size: the flow
+    // lists, both trees, then the super block of every attribute and the
+    // members of every super block.
+    a.store_size_ = 2 * (size + 1) + flow_successors.targets.size() + flow_predecessors.targets.size() + 10 * size;
+    a.store_ = std::make_unique_for_overwrite<int32_t[]>(a.store_size_);
+    int32_t* to = a.store_.get();
+    a.flow_successors_ = AdjacencyView{put(to, flow_successors.begin).data(), put(to, flow_successors.targets).data()};
+    a.flow_predecessors_ = AdjacencyView{put(to, flow_predecessors.begin).data(), put(to, flow_predecessors.targets).data()};
+    w.done_with(flow_predecessors);
+    auto keep_tree = [&](std::span<const int32_t> parent, std::span<const int32_t> search) {
+      const std::span<const int32_t> kept_parent = put(to, parent);
+      std::span<int32_t> order(to, size), index(to + size, size), end(to + 2 * size, size);
+      to += 3 * size;
+      heavy_first_tree_order(kept_parent, search, order, index, end, scratch);
+      return TreeView{kept_parent, order, index, end};
+    };
+    a.pre_ = keep_tree(trees.pre_parent, trees.pre_search);
+    a.post_ = keep_tree(trees.post_parent, trees.post_search);
+    part_of = to;
+    members_at = to + size;
+
+    // The block dominator graph: x's successors are its dominator tree
+    // children, then its post-dominator tree children that are not among
+    // them, each in the flow graph's depth-first post-order over the table
+    // order. The search from the entry reached every node, so that order is
+    // the entry's search's own when the entry comes first in the table.
+    std::span<const int32_t> order = trees.post_order;
+    if (trees.entry != table_order[0]) {
+      std::span<int32_t> from_table = tree_frame.ints(size);
+      post_order(flow_successors, table_order, from_table, scratch);
+      order = from_table;
+    }
+    w.done_with(flow_successors);
+    const std::span<const int32_t> pre_parent = a.pre_.parent, post_parent = a.post_.parent;
+    group_by_key(
+        dominance, n, 2 * size,
+        [&](size_t i) {
+          if (i < size) return pre_parent[order[i]];
+          const int32_t v = order[i - size];
+          return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
+        },
+        [&](size_t i) { return order[i < size ? i : i - size]; });
   }
-  a.entry_ = flow.entry;
-  a.exit_ = flow.exit;
-
-  // What is final now is kept: the trees and the flow lists (see keep()).
-  a.store_.reserve(a.packs() ? flow.successors.begin.size() + flow.successors.targets.size() +
-                                   flow.predecessors.begin.size() + flow.predecessors.targets.size() +
-                                   10 * static_cast<size_t>(n)
-                             : 0);
-  auto keep_lists = [&](Adjacency& lists) { return AdjacencyView{a.keep(lists.begin), a.keep(lists.targets)}; };
-  auto keep_tree = [&](std::vector<int32_t>& parent, int32_t root, std::vector<int32_t>& search) {
-    TreeOrder order = heavy_first_tree_order(parent, root, search);
-    search = {};
-    const size_t size = parent.size();
-    auto kept = [&](std::vector<int32_t>& values) { return std::span<const int32_t>(a.keep(values), size); };
-    return TreeView{kept(parent), kept(order.order), kept(order.index), kept(order.end)};
-  };
-  a.pre_ = keep_tree(flow.pre_parent, flow.entry, flow.pre_search);
-  a.post_ = keep_tree(flow.post_parent, flow.exit, flow.post_search);
-  const std::span<const int32_t> pre_parent = a.pre_.parent;
-  const std::span<const int32_t> post_parent = a.post_.parent;
-  const std::vector<int32_t> vertex_order = post_order(flow.successors, table_order);
-  a.flow_successors_ = keep_lists(flow.successors);
-  a.flow_predecessors_ = keep_lists(flow.predecessors);
-
-  // The block dominator graph: x's successors are its dominator tree
-  // children, then its post-dominator tree children that are not among them,
-  // each in the flow graph's depth-first post-order.
-  Adjacency dominance = group_by_key(
-      n, 2 * static_cast<size_t>(n),
-      [&](size_t i) {
-        if (i < static_cast<size_t>(n)) return pre_parent[vertex_order[i]];
-        int32_t v = vertex_order[i - static_cast<size_t>(n)];
-        return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
-      },
-      [&](size_t i) { return vertex_order[i % static_cast<size_t>(n)]; });
   // Its predecessors: the immediate dominator and immediate post-dominator,
-  // the one earlier in table order first, once when they are the same.
-  auto parent_in_order = [&](int32_t v, int32_t which) {
-    int32_t first = pre_parent[v], second = post_parent[v];
-    if (first < 0 || (second >= 0 && rank[second] < rank[first])) std::swap(first, second);
-    if (which == 0) return first;
-    return second == first ? -1 : second;
-  };
-  Adjacency dominance_predecessors = group_by_key(
-      n, 2 * static_cast<size_t>(n),
-      [&](size_t i) {
-        int32_t v = static_cast<int32_t>(i / 2);
-        return parent_in_order(v, static_cast<int32_t>(i % 2)) >= 0 ? v : -1;
-      },
-      [&](size_t i) { return parent_in_order(static_cast<int32_t>(i / 2), static_cast<int32_t>(i % 2)); });
-  rank = {};
+  // the one earlier in table order first, once when they are the same (the
+  // lists are made in node order, so no grouping is needed).
+  Adjacency& dominance_predecessors = w->dominance_predecessors;
+  {
+    const std::span<const int32_t> pre_parent = a.pre_.parent, post_parent = a.post_.parent;
+    dominance_predecessors.begin.resize(size + 1);
+    dominance_predecessors.targets.resize(2 * size);
+    int32_t* begin = dominance_predecessors.begin.data();
+    int32_t* targets = dominance_predecessors.targets.data();
+    int32_t listed = 0;
+    for (int32_t v = 0; v < n; ++v) {
+      begin[v] = listed;
+      int32_t first = pre_parent[v], second = post_parent[v];
+      if (first < 0 || (second >= 0 && earlier_in_table(second, first))) std::swap(first, second);
+      if (first >= 0) targets[listed++] = first;
+      if (second >= 0 && second != first) targets[listed++] = second;
+    }
+    begin[n] = listed;
+    dominance_predecessors.targets.resize(static_cast<size_t>(listed));
+  }
 
   // The super blocks: the strongly connected parts of the block dominator graph.
-  Parts parts = strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket,
-                                         NumFlowGraphNodeBuckets);
-  dominance_predecessors = {};
-  bucket = {};
+  Parts& parts = w->parts;
+  strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket, NumFlowGraphNodeBuckets, parts,
+                           scratch);
+  w.done_with(dominance_predecessors);
   a.num_super_blocks_ = parts.count();
+  a.super_block_of_ = part_of;
+  std::copy(parts.part.begin(), parts.part.end(), part_of);
+  a.members_.targets = members_at;
+  std::copy(parts.members.begin(), parts.members.end(), members_at);
+
   // The super block dominator graph: the edges between parts in the order the
   // block dominator graph meets them in table order.
-  Adjacency successors, predecessors;
+  Adjacency& successors = w->super_block_successors;
+  Adjacency& predecessors = w->super_block_predecessors;
   {
-    Edges edges;
+    Edges& edges = w->edges;
+    edges.clear();
     for (int32_t v : table_order) {
-      for (int32_t w : dominance[v]) {
-        if (parts.part[v] != parts.part[w]) edges.emplace_back(parts.part[v], parts.part[w]);
+      for (int32_t x : dominance[v]) {
+        if (parts.part[v] != parts.part[x]) edges.emplace_back(parts.part[v], parts.part[x]);
       }
     }
-    dominance = {};
-    flow_lists(a.num_super_blocks_, edges, successors, predecessors);
+    w.done_with(dominance);
+    edge_lists(
+        a.num_super_blocks_, edges.size(), [&](size_t i) { return edges[i].first; },
+        [&](size_t i) { return edges[i].second; }, successors, predecessors, scratch);
+    w.done_with(edges);
   }
-  a.super_block_of_ = a.keep(parts.part);
-  const int32_t* members = a.keep(parts.members);
   // The super block lists, sized by the super blocks, in a block of their own.
   std::vector<int32_t>& lists = a.super_block_store_;
   lists.reserve(3 * parts.begin.size() + successors.targets.size() + predecessors.targets.size());
-  a.members_ = AdjacencyView{append(lists, parts.begin), members};
+  a.members_.begin = append(lists, parts.begin);
   a.successors_ = AdjacencyView{append(lists, successors.begin), append(lists, successors.targets)};
   a.predecessors_ = AdjacencyView{append(lists, predecessors.begin), append(lists, predecessors.targets)};
   return Status::ok();
 }
 
-const int32_t* FunctionAnalysis::keep(std::vector<int32_t>& values) {
-  if (packs()) {
-    const int32_t* kept = append(store_, values);
-    values = {};
-    return kept;
-  }
-  blocks_.push_back(std::move(values));
-  return blocks_.back().data();
-}
-
 void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const {
-  std::vector<int32_t> by_attribute;
-  dominance_weights(pre_, post_, counted, by_attribute);
+  const WorkspaceLease w(num_attributes());
+  Scratch::Frame frame(w->scratch);
+  std::span<int32_t> by_attribute = frame.ints(static_cast<size_t>(num_attributes()));
+  dominance_weights(pre_, post_, counted, by_attribute, w->scratch);
   by_super_block.resize(static_cast<size_t>(num_super_blocks()));
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
@@ -329,9 +423,7 @@ int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, st
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
-  size_t bytes = sizeof(*this) + (store_.capacity() + super_block_store_.capacity()) * sizeof(int32_t) +
-                 blocks_.capacity() * sizeof(blocks_[0]);
-  for (const std::vector<int32_t>& block : blocks_) bytes += block.capacity() * sizeof(int32_t);
+  size_t bytes = sizeof(*this) + (store_size_ + super_block_store_.capacity()) * sizeof(int32_t);
   if (queries_) {
     const QueryState& q = *queries_;
     bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +

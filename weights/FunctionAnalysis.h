@@ -75,16 +75,10 @@ class FunctionAnalysis {
   size_t memory_bytes() const;
 
  private:
-  // The arrays below point into blocks the analysis owns. A small function's
-  // attribute arrays share one block, store_, allocated once at its exact
-  // size (a module of many small functions then costs few allocations and
-  // headers); a large function keeps each array's own block (moving it in
-  // costs no copy and no second copy at the peak). The super block lists
-  // share super_block_store_.
-  static constexpr int32_t kPackedAttributes = 1 << 16;  // functions below this size are packed
-  bool packs() const { return num_attributes_ < kPackedAttributes; }
-  // Keeps `values` (emptied) and returns where they now are.
-  const int32_t* keep(std::vector<int32_t>& values);
+  // The arrays below point into two blocks the analysis owns, each allocated
+  // once at its exact size: store_ holds the attribute arrays (the flow
+  // lists, both trees, super_block_of_ and the members), super_block_store_
+  // the lists sized by the super blocks.
   std::span<const int32_t> list(const AdjacencyView& lists, int32_t v) const { return lists[v]; }
 
   // Marks the unmarked ancestors of `super_block` with the current stamp and
@@ -105,8 +99,8 @@ class FunctionAnalysis {
   int32_t num_super_blocks_ = 0;
   int32_t entry_ = -1;
   int32_t exit_ = -1;
-  std::vector<int32_t> store_;
-  std::vector<std::vector<int32_t>> blocks_;
+  std::unique_ptr<int32_t[]> store_;
+  size_t store_size_ = 0;  // integers in store_
   std::vector<int32_t> super_block_store_;
   AdjacencyView flow_successors_, flow_predecessors_;  // by attribute
   TreeView pre_, post_;                                // the dominator and post-dominator trees over attributes

@@ -210,7 +210,7 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
         ASSERT_LT(place[idom[v]], place[v]);
       }
     }
-    TreeOrder tree = heavy_first_tree_order(idom, root, search);
+    TreeOrder tree = heavy_first_tree_order(idom, search);
     ASSERT_EQ(tree.order.size(), static_cast<size_t>(n));
     for (int32_t x = 0; x < n; ++x) {
       for (int32_t v = 0; v < n; ++v) ASSERT_EQ(tree.contains(x, v), dominates[x][v]) << x << " over " << v;
@@ -320,8 +320,8 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     std::vector<int32_t> pre_parent, post_parent, pre_search, post_search;
     ASSERT_TRUE(immediate_dominators(successors, predecessors, entry, pre_parent, &pre_search));
     ASSERT_TRUE(immediate_dominators(predecessors, successors, exit, post_parent, &post_search));
-    TreeOrder pre = heavy_first_tree_order(pre_parent, entry, pre_search);
-    TreeOrder post = heavy_first_tree_order(post_parent, exit, post_search);
+    TreeOrder pre = heavy_first_tree_order(pre_parent, pre_search);
+    TreeOrder post = heavy_first_tree_order(post_parent, post_search);
     std::vector<uint8_t> counted(static_cast<size_t>(n));
     for (uint8_t& c : counted) c = random() % 3 != 0;
     std::vector<int32_t> weights;

@@ -1,7 +1,8 @@
 #include "weights/lib/kernels/Adjacency.h"
 
-void drop_repeats(Adjacency& lists, int32_t num_values) {
-  std::vector<int32_t> listed_by(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
+void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
+  Scratch::Frame frame(scratch);
+  std::span<int32_t> listed_by = frame.ints(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
   int32_t kept = 0;
   const int32_t n = lists.size();
   for (int32_t v = 0; v < n; ++v) {
@@ -16,4 +17,9 @@ void drop_repeats(Adjacency& lists, int32_t num_values) {
   }
   if (n > 0) lists.begin[n] = kept;
   lists.targets.resize(static_cast<size_t>(kept));
+}
+
+void drop_repeats(Adjacency& lists, int32_t num_values) {
+  Scratch scratch;
+  drop_repeats(lists, num_values, scratch);
 }

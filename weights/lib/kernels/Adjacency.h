@@ -5,10 +5,13 @@
 // Cost: building O(items + keys); a list is read in O(1) plus its length.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "weights/lib/kernels/Scratch.h"
 
 struct Adjacency {
   std::vector<int32_t> begin;    // node v's neighbours: targets[begin[v], begin[v+1]); n + 1 entries
@@ -43,29 +46,47 @@ struct AdjacencyView {
 // Groups items 0..count-1 by key: list k holds value(i) for every item i with
 // key(i) == k, in increasing i (a stable counting sort; items whose key is
 // negative are left out). O(count + num_keys), two passes over the items.
+// This form writes the lists into the caller's arrays: begin has
+// num_keys + 1 entries, targets room for every item not left out; returns
+// how many were listed.
 template <class Key, class Value>
-Adjacency group_by_key(int32_t num_keys, size_t count, Key key, Value value) {
-  Adjacency lists;
-  lists.begin.assign(static_cast<size_t>(num_keys) + 1, 0);
+int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32_t num_keys, size_t count, Key key,
+                     Value value) {
+  std::fill(begin.begin(), begin.end(), 0);
   for (size_t i = 0; i < count; ++i) {
     int32_t k = key(i);
-    if (k >= 0) ++lists.begin[static_cast<size_t>(k) + 1];
+    if (k >= 0) ++begin[static_cast<size_t>(k) + 1];
   }
-  for (int32_t k = 0; k < num_keys; ++k) lists.begin[k + 1] += lists.begin[k];
-  lists.targets.resize(static_cast<size_t>(lists.begin[num_keys]));
+  for (int32_t k = 0; k < num_keys; ++k) begin[k + 1] += begin[k];
+  const int32_t listed = begin[num_keys];
   // Fill from the back of each list, items in decreasing order: no cursor array.
   for (size_t i = count; i-- > 0;) {
     int32_t k = key(i);
-    if (k >= 0) lists.targets[static_cast<size_t>(--lists.begin[static_cast<size_t>(k) + 1])] = value(i);
+    if (k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k) + 1])] = value(i);
   }
   // begin[k + 1] now holds the start of list k: move each down by one.
-  for (int32_t k = 0; k < num_keys; ++k) lists.begin[k] = lists.begin[k + 1];
-  lists.begin[num_keys] = static_cast<int32_t>(lists.targets.size());
+  for (int32_t k = 0; k < num_keys; ++k) begin[k] = begin[k + 1];
+  begin[num_keys] = listed;
+  return listed;
+}
+// The same into `lists`, reusing its arrays' room.
+template <class Key, class Value>
+void group_by_key(Adjacency& lists, int32_t num_keys, size_t count, Key key, Value value) {
+  lists.begin.resize(static_cast<size_t>(num_keys) + 1);
+  lists.targets.resize(count);
+  lists.targets.resize(static_cast<size_t>(group_by_key(lists.begin, lists.targets, num_keys, count, key, value)));
+}
+template <class Key, class Value>
+Adjacency group_by_key(int32_t num_keys, size_t count, Key key, Value value) {
+  Adjacency lists;
+  group_by_key(lists, num_keys, count, key, value);
   return lists;
 }
 
 // Drops every value that its list already holds earlier; the rest keep their
-// order. Values lie in 0..num_values-1. O(n + total length + num_values).
+// order. Values lie in 0..num_values-1. O(n + total length + num_values);
+// num_values integers of working memory.
+void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch);
 void drop_repeats(Adjacency& lists, int32_t num_values);
 
 // The lists of the directed edges (from(i), to(i)), i = 0..count-1, over nodes
@@ -73,9 +94,15 @@ void drop_repeats(Adjacency& lists, int32_t num_values);
 // the edges into v, each in edge order, each neighbour once (the first of
 // repeated edges counts). O(n + count).
 template <class From, class To>
+void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target,
+                Scratch& scratch) {
+  group_by_key(by_source, n, count, from, to);
+  drop_repeats(by_source, n, scratch);
+  group_by_key(by_target, n, count, to, from);
+  drop_repeats(by_target, n, scratch);
+}
+template <class From, class To>
 void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target) {
-  by_source = group_by_key(n, count, from, to);
-  drop_repeats(by_source, n);
-  by_target = group_by_key(n, count, to, from);
-  drop_repeats(by_target, n);
+  Scratch scratch;
+  edge_lists(n, count, from, to, by_source, by_target, scratch);
 }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished,
+                Scratch& scratch) {
   const size_t n = starts.size();
-  std::vector<int32_t> finished;
-  finished.reserve(n);
-  std::vector<uint8_t> seen(n, 0);
-  WalkStack stack;
-  stack.reserve(std::min<size_t>(n, 4096));
+  Scratch::Frame frame(scratch);
+  std::span<int32_t> seen = frame.ints(n, 0);
+  WalkStack& stack = frame.stack();
+  size_t count = 0;
   for (int32_t start : starts) {
     depth_first(
         graph, start, stack,
@@ -18,8 +18,14 @@ std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> st
           seen[w] = 1;
           return true;
         },
-        [&](int32_t v) { finished.push_back(v); });
+        [&](int32_t v) { finished[count++] = v; });
   }
+}
+
+std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {
+  std::vector<int32_t> finished(starts.size());
+  Scratch scratch;
+  post_order(graph, starts, finished, scratch);
   return finished;
 }
 
@@ -39,46 +45,52 @@ int32_t count_reachable(const Adjacency& graph, int32_t start) {
   return reached;
 }
 
-TreeOrder tree_order(const Adjacency& children, int32_t root) {
-  const size_t n = static_cast<size_t>(children.size());
-  TreeOrder tree;
-  tree.order.reserve(n);
-  tree.index.assign(n, -1);
-  tree.end.assign(n, -1);
-  WalkStack stack;
-  stack.reserve(std::min<size_t>(n, 4096));
-  depth_first(
-      children, root, stack,
-      [&](int32_t w, int32_t) {
-        tree.index[w] = static_cast<int32_t>(tree.order.size());
-        tree.order.push_back(w);
-        return true;
-      },
-      [&](int32_t v) { tree.end[v] = static_cast<int32_t>(tree.order.size()); });
-  return tree;
-}
-
-TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, int32_t root, std::span<const int32_t> top_down) {
-  Adjacency children = tree_children(parent, top_down);
-  {
-    std::vector<int32_t> size(parent.size(), 1);
-    for (size_t i = top_down.size(); i-- > 0;) {
-      int32_t v = top_down[i];
-      if (parent[v] >= 0) size[parent[v]] += size[v];
-    }
-    for (int32_t v = 0; v < children.size(); ++v) {
-      int32_t heavy = children.first(v);
-      for (int32_t i = children.first(v) + 1; i < children.last(v); ++i) {
-        if (size[children.targets[i]] > size[children.targets[heavy]]) heavy = i;
-      }
-      if (heavy < children.last(v)) std::swap(children.targets[children.first(v)], children.targets[heavy]);
-    }
+void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down,
+                            std::span<int32_t> order, std::span<int32_t> index, std::span<int32_t> end,
+                            Scratch& scratch) {
+  const size_t n = top_down.size();
+  Scratch::Frame frame(scratch);
+  std::span<int32_t> heavy = frame.ints(n, -1);  // by node: its child with the largest subtree, -1 for none
+  std::span<int32_t> next = frame.ints(n);       // by node: the place of its next child that is not heavy
+  // Subtree sizes, held in `end` until each node is placed. Bottom-up, a
+  // node's size is complete when it is met; among equal children the one met
+  // last is the first in `top_down`.
+  std::fill(end.begin(), end.end(), 1);
+  for (size_t i = n; i-- > 0;) {
+    const int32_t v = top_down[i], p = parent[v];
+    if (p < 0) continue;
+    end[p] += end[v];
+    if (heavy[p] < 0 || end[v] >= end[heavy[p]]) heavy[p] = v;
   }
-  return tree_order(children, root);
+  // Top-down, a node's place is known from its parent's: right after it for
+  // the heavy child, else the parent's next free place.
+  int32_t next_root = 0;
+  for (int32_t v : top_down) {
+    const int32_t p = parent[v], size = end[v];
+    int32_t at;
+    if (p < 0) {
+      at = next_root;
+      next_root += size;
+    } else if (heavy[p] == v) {
+      at = index[p] + 1;
+    } else {
+      at = next[p];
+      next[p] += size;
+    }
+    index[v] = at;
+    order[at] = v;
+    end[v] = at + size;
+    next[v] = at + 1 + (heavy[v] >= 0 ? end[heavy[v]] : 0);
+  }
 }
 
-Adjacency tree_children(std::span<const int32_t> parent, std::span<const int32_t> node_order) {
-  return group_by_key(
-      static_cast<int32_t>(parent.size()), node_order.size(), [&](size_t i) { return parent[node_order[i]]; },
-      [&](size_t i) { return node_order[i]; });
+TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down) {
+  const size_t n = parent.size();
+  TreeOrder tree;
+  tree.order.resize(n);
+  tree.index.resize(n);
+  tree.end.resize(n);
+  Scratch scratch;
+  heavy_first_tree_order(parent, top_down, tree.order, tree.index, tree.end, scratch);
+  return tree;
 }

@@ -50,8 +50,6 @@ struct ArrayLists {
   int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
   static int32_t next(int32_t cursor) { return cursor + 1; }
 };
-using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
-
 template <class Enter, class Leave>
 void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
   depth_first(ArrayLists{graph}, start, int32_t{-1}, stack, enter, leave);
@@ -59,16 +57,18 @@ void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter ent
 
 // Depth-first post-order of the whole graph: walks started from every
 // unvisited node in the order `starts` lists them (which names every node).
-// O(N + E).
+// Writes one entry per node into `finished`. O(N + E); N integers and the
+// walk's stack of working memory.
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished,
+                Scratch& scratch);
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
 
 // How many nodes `start` reaches (itself included). O(reached + their edges).
 int32_t count_reachable(const Adjacency& graph, int32_t start);
 
-// A tree's pre-order from `root` (children in list order): order[i] the i-th
-// node, index[v] its place, end[v] the place just past its subtree, so that u
-// is an ancestor of v (or v itself) exactly when index[u] <= index[v] < end[u].
-// O(N).
+// A tree's pre-order: order[i] the i-th node, index[v] its place, end[v] the
+// place just past its subtree, so that u is an ancestor of v (or v itself)
+// exactly when index[u] <= index[v] < end[u].
 struct TreeOrder {
   std::vector<int32_t> order;
   std::vector<int32_t> index;
@@ -77,16 +77,17 @@ struct TreeOrder {
   bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
   size_t memory_bytes() const { return (order.capacity() + index.capacity() + end.capacity()) * sizeof(int32_t); }
 };
-TreeOrder tree_order(const Adjacency& children, int32_t root);
 
-// The pre-order of the tree given by parents (parent[v], -1 for the root),
-// each node's child with the largest subtree first (the first of equals, in
-// `top_down`): each heavy path then lies in one stretch of the order, and a
-// path from a node to the root crosses O(log N) stretches. `top_down` lists
-// every node after its parent. O(N).
-TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, int32_t root, std::span<const int32_t> top_down);
-
-// Children lists of the tree (or forest) whose node v has the parent
-// parent[v] (-1 for a root), children in the order `node_order` lists them.
-// O(N).
-Adjacency tree_children(std::span<const int32_t> parent, std::span<const int32_t> node_order);
+// The pre-order of the tree (or forest) given by parents (parent[v], -1 for a
+// root) in which each node's child with the largest subtree comes first (the
+// first of equals in `top_down`), then its other children in `top_down`
+// order; roots one after the other in `top_down` order. Each heavy path then
+// lies in one stretch of the order, and a path from a node to the root
+// crosses O(log N) stretches. `top_down` lists every node once, each after its
+// parent. Writes order, index and end (one entry per node each).
+// O(N), without a walk: subtree sizes bottom-up, then places top-down;
+// 2 N integers of working memory.
+void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down,
+                            std::span<int32_t> order, std::span<int32_t> index, std::span<int32_t> end,
+                            Scratch& scratch);
+TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down);

@@ -2,62 +2,52 @@
 
 #include <algorithm>
 
-#include "weights/lib/global.h"
 #include "weights/lib/kernels/DepthFirst.h"
 
-bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::vector<int32_t>& idom,
-                          std::vector<int32_t>* search_order) {
+bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::span<int32_t> idom,
+                          std::span<int32_t> search_order, std::span<int32_t> finish_order, Scratch& scratch) {
   const int32_t n = next.size();
   const size_t size = static_cast<size_t>(n) + 1;
-  // Every per-vertex array in one block: one heap call, not a dozen (this
-  // runs twice for every function of a module).
-  std::vector<int32_t> storage(9 * size, 0);
-  int32_t* cursor = storage.data();
-  auto take = [&cursor](size_t count) {
-    int32_t* block = cursor;
-    cursor += count;
-    return block;
-  };
-  int32_t* number = take(size);   // by node: depth-first number 1..n, 0 until reached
-  int32_t* node_at = take(size);  // by number: the node
-  int32_t* parent = take(size);   // by number: the parent's number in the search tree
-  int32_t* semi = take(size);
-  int32_t* label = take(size);
-  int32_t* ancestor = take(size);  // 0: a root of the LINK forest
-  int32_t* dom = take(size);
-  int32_t* bucket_head = take(size);  // by number: first vertex whose semidominator it is, 0 for none
-  int32_t* bucket_next = take(size);
+  Scratch::Frame frame(scratch);
+  // By depth-first number 1..n unless said otherwise.
+  std::span<int32_t> number = frame.ints(size, 0);  // by node: its number, 0 until reached
+  int32_t* node_at = frame.ints(size).data();
+  int32_t* parent = frame.ints(size).data();  // the parent's number in the search tree
+  int32_t* semi = frame.ints(size).data();
+  int32_t* label = frame.ints(size).data();
+  int32_t* ancestor = frame.ints(size, 0).data();  // 0: a root of the LINK forest
+  int32_t* dom = frame.ints(size).data();
+  int32_t* bucket_head = frame.ints(size, 0).data();  // first vertex whose semidominator it is, 0 for none
+  int32_t* bucket_next = frame.ints(size).data();
 
-  int32_t count = 0;
-  {
-    WalkStack stack;
-    stack.reserve(std::min<size_t>(static_cast<size_t>(n), 4096));
-    depth_first(
-        next, root, stack,
-        [&](int32_t w, int32_t from) {
-          if (number[w] != 0) return false;
-          number[w] = ++count;
-          node_at[count] = w;
-          parent[count] = from < 0 ? 0 : number[from];
-          return true;
-        },
-        [](int32_t) {});
-  }
+  int32_t count = 0, finished = 0;
+  depth_first(
+      next, root, frame.stack(),
+      [&](int32_t w, int32_t from) {
+        if (number[w] != 0) return false;
+        number[w] = ++count;
+        node_at[count] = w;
+        parent[count] = from < 0 ? 0 : number[from];
+        return true;
+      },
+      [&](int32_t v) {
+        if (!finish_order.empty()) finish_order[finished++] = v;
+      });
   if (count != n) return false;
-  if (search_order != nullptr) search_order->assign(node_at + 1, node_at + 1 + n);
+  if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
   for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
-  std::vector<int32_t> chain;
+  int32_t* chain = frame.ints(size).data();  // eval's path to the forest root, deepest last
   auto eval = [&](int32_t v) {
     if (ancestor[v] == 0) return v;
     // Compress the path to the forest root, deepest first.
+    int32_t depth = 0;
     int32_t x = v;
     while (ancestor[ancestor[x]] != 0) {
-      chain.push_back(x);
+      chain[depth++] = x;
       x = ancestor[x];
     }
-    while (!chain.empty()) {
-      int32_t y = chain.back();
-      chain.pop_back();
+    while (depth > 0) {
+      int32_t y = chain[--depth];
       int32_t a = ancestor[y];
       if (semi[label[a]] < semi[label[y]]) label[y] = label[a];
       ancestor[y] = ancestor[a];
@@ -79,10 +69,21 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     }
     bucket_head[p] = 0;
   }
-  idom.assign(static_cast<size_t>(n), -1);
+  idom[root] = -1;
   for (int32_t w = 2; w <= n; ++w) {
     if (dom[w] != semi[w]) dom[w] = dom[dom[w]];
     idom[node_at[w]] = node_at[dom[w]];
   }
+  return true;
+}
+
+bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::vector<int32_t>& idom,
+                          std::vector<int32_t>* search_order) {
+  const size_t n = static_cast<size_t>(next.size());
+  std::vector<int32_t> dominators(n), search(search_order ? n : 0);
+  Scratch scratch;
+  if (!immediate_dominators(next, previous, root, dominators, search, {}, scratch)) return false;
+  idom = std::move(dominators);
+  if (search_order) *search_order = std::move(search);
   return true;
 }

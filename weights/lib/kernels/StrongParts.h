@@ -5,7 +5,8 @@
 // Order: members in the order their backward walk reaches them (the first
 // member is the walk's start); parts numbered by the bucket of their first
 // member, parts of one bucket in the order the walks made them.
-// Cost: O(N + E + buckets).
+// Cost: O(N + E + buckets); about 4 N integers and the walks' stacks of
+// working memory.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ struct Parts {
 };
 
 // `table_order` lists every node once; bucket[v] lies in 0..num_buckets-1.
+// Fills `parts`, reusing its arrays' room.
+void strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
+                              std::span<const int32_t> table_order, std::span<const int32_t> bucket,
+                              int32_t num_buckets, Parts& parts, Scratch& scratch);
 Parts strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
                                std::span<const int32_t> table_order, std::span<const int32_t> bucket,
                                int32_t num_buckets);

@@ -24,12 +24,11 @@ class Fenwick {
 }  // namespace
 
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
-                       std::vector<int32_t>& weights) {
+                       std::span<int32_t> weights, Scratch& scratch) {
   const size_t n = pre.parent.size();
-  weights.assign(n, 0);
   if (n == 0) return;
-  std::vector<int32_t> storage(2 * n + 1, 0);
-  int32_t* down = storage.data();
+  Scratch::Frame frame(scratch);
+  int32_t* down = frame.ints(n).data();
 
   // w(dom(m)) and w(pdom(m)): sums from each root down, parents first.
   for (int32_t v : pre.order) down[v] = (counted[v] != 0) + (pre.parent[v] >= 0 ? down[pre.parent[v]] : 0);
@@ -39,21 +38,28 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
 
   // w(dom(m) & pdom(m)): the dominator path held in a Fenwick tree over the
   // post-dominator pre-order; a path node x adds w(x) over x's post subtree.
-  Fenwick fenwick(down + n, n);
+  Fenwick fenwick(frame.ints(n + 1, 0).data(), n);
   auto add_subtree = [&](int32_t x, int32_t delta) {
     fenwick.add(static_cast<size_t>(post.index[x]), delta);
     if (static_cast<size_t>(post.end[x]) < n) fenwick.add(static_cast<size_t>(post.end[x]), -delta);
   };
-  std::vector<int32_t> open;  // the current dominator path, as nodes
-  open.reserve(std::min<size_t>(n, 4096));
+  int32_t* open = down;  // the current dominator path, as nodes (the sums are no longer needed)
+  size_t depth = 0;
   for (size_t i = 0; i < n; ++i) {
-    while (!open.empty() && static_cast<size_t>(pre.end[open.back()]) <= i) {
-      if (counted[open.back()]) add_subtree(open.back(), -1);
-      open.pop_back();
+    while (depth > 0 && static_cast<size_t>(pre.end[open[depth - 1]]) <= i) {
+      --depth;
+      if (counted[open[depth]]) add_subtree(open[depth], -1);
     }
     int32_t v = pre.order[i];
     if (counted[v]) add_subtree(v, 1);
     weights[v] -= fenwick.prefix(static_cast<size_t>(post.index[v]));
-    open.push_back(v);
+    open[depth++] = v;
   }
+}
+
+void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
+                       std::vector<int32_t>& weights) {
+  weights.assign(pre.parent.size(), 0);
+  Scratch scratch;
+  dominance_weights(pre, post, counted, weights, scratch);
 }

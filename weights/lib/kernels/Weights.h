@@ -39,5 +39,8 @@ struct TreeView {
 
 // weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate
 // v, given the dominator tree `pre` and the post-dominator tree `post`.
+// `weights` has one entry per node.
+void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
+                       std::span<int32_t> weights, Scratch& scratch);
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
                        std::vector<int32_t>& weights);
