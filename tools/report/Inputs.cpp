@@ -21,9 +21,11 @@ std::string with_extension(const std::string& path, const char* extension) {
   return fs::path(path).replace_extension(extension).string();
 }
 
-bool is_file(const std::string& path) {
+// Whether something exists at `path` (a data file that is not a regular
+// file is then named as unreadable rather than taken for no data).
+bool exists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec) && !fs::is_directory(path, ec);
+  return fs::exists(path, ec);
 }
 
 // The notes files under `root`, in byte order of their paths. Explicit stack,
@@ -75,17 +77,17 @@ Status find_inputs(const std::vector<std::string>& paths, std::vector<ModuleInpu
       find_notes(path, notes, errors);
       for (std::string& n : notes) {
         std::string data = with_extension(n, ".gcda");
-        add({ModuleInput::Kind::Notes, std::move(n), is_file(data) ? data : ""});
+        add({ModuleInput::Kind::Notes, std::move(n), exists(data) ? data : ""});
       }
     } else if (has_extension(path, ".gcno") || has_extension(path, ".gcda")) {
       std::string notes = with_extension(path, ".gcno"), data = with_extension(path, ".gcda");
-      if (!is_file(notes)) return Status::argument_error(path + ": no notes file " + notes + " beside it");
-      add({ModuleInput::Kind::Notes, notes, is_file(data) ? data : ""});
+      if (!exists(notes)) return Status::argument_error(path + ": no notes file " + notes + " beside it");
+      add({ModuleInput::Kind::Notes, notes, exists(data) ? data : ""});
     } else {
       std::string graph = has_extension(path, ".cov") ? with_extension(path, ".graph") : path;
       std::string coverage = with_extension(graph, ".cov");
-      if (!is_file(graph)) return Status::argument_error(path + ": no graph info file " + graph + " beside it");
-      add({ModuleInput::Kind::GraphInfo, graph, is_file(coverage) && coverage != graph ? coverage : ""});
+      if (!exists(graph)) return Status::argument_error(path + ": no graph info file " + graph + " beside it");
+      add({ModuleInput::Kind::GraphInfo, graph, exists(coverage) && coverage != graph ? coverage : ""});
     }
   }
   return Status::ok();

@@ -25,13 +25,13 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"--top", "N", "list at most N targets (default 10; 0: the summary alone)",
      [](Options& o, const std::string& v) { return number("--top", v, o.top); }},
-    {"--min-weight", "W", "list no target that newly covers fewer than W blocks and decisions (default 1)",
-     [](Options& o, const std::string& v) { return number("--min-weight", v, o.min_weight); }},
     {"--json", nullptr, "write JSON for tools instead of text for people",
      [](Options& o, const std::string&) {
        o.json = true;
        return Status::ok();
      }},
+    {"--min-weight", "W", "list no target that newly covers fewer than W blocks and decisions (default 1)",
+     [](Options& o, const std::string& v) { return number("--min-weight", v, o.min_weight); }},
     {"--source-root", "DIR", "show source files relative to DIR (default: the current directory)",
      [](Options& o, const std::string& v) {
        if (v.empty()) return Status::argument_error("--source-root needs a directory");

@@ -29,11 +29,18 @@ Planner::Planner(const Program& program) : program_(program) {
     f.analysis.weights(counted_now(f), initial_weights_[i]);
     std::vector<int32_t>& first = first_line_[i];
     first.assign(static_cast<size_t>(f.analysis.num_super_blocks()), kNoLine);
+    const int32_t nb = f.analysis.num_blocks();
+    auto consider = [&](int32_t super_block, const SourceLine& line) {
+      if (line.line > 0 && line.file == f.start.file && line.line < first[super_block]) first[super_block] = line.line;
+    };
     for (int32_t a = 0; a < f.num_attributes(); ++a) {
       if (!f.counts[a]) continue;
-      int32_t& line = first[f.analysis.super_block_of(a)];
-      for (int32_t k = f.line_begin[a]; k < f.line_begin[a + 1]; ++k)
-        if (f.lines[k].file == f.start.file && f.lines[k].line < line) line = f.lines[k].line;
+      const int32_t s = f.analysis.super_block_of(a);
+      if (a >= nb) {
+        consider(s, f.branches[a - nb].target);
+        continue;
+      }
+      for (int32_t k = f.line_begin[a]; k < f.line_begin[a + 1]; ++k) consider(s, f.lines[k]);
     }
   }
 }

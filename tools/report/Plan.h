@@ -7,9 +7,10 @@
 //
 // Ties, in this order: the greater weight; the function that comes first in
 // the program (modules in id order, then functions in their module's order);
-// within a function, the super block whose first counted line in the
-// function's own file comes first (super blocks without such a line last),
-// then the smaller super block id.
+// within a function, the super block that starts first in the function's
+// own file (the smallest line of its counted blocks and of the targets of its
+// counted decisions; super blocks without such a line last), then the smaller
+// super block id.
 //
 // Cost: the weights of every function once, O(N log N) over all attributes;
 // then each step O(n log n) for the function it changes (n its attributes)

@@ -28,8 +28,9 @@
 
 namespace {
 
-void write_error(std::string_view message) {
-  std::string line = "sbweigh-report: ";
+// Writes one line to standard error, "sbweigh-report: " first unless `bare`.
+void write_error(std::string_view message, bool bare = false) {
+  std::string line = bare ? "" : "sbweigh-report: ";
   line += message;
   line += '\n';
   size_t done = 0;
@@ -78,7 +79,7 @@ int run(int argc, char** argv) {
   Status status = report::parse_options(argc, argv, options);
   if (!status.is_ok()) {
     write_error(printable(status.message()));
-    write_error(report::usage());
+    write_error(report::usage(), true);
     return 1;
   }
   if (options.help) return emit(report::help_text()) ? 0 : 1;
