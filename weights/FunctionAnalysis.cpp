@@ -52,11 +52,39 @@ class WorkspaceLease {
   bool large_;
 };
 
-// The flow graph's table order lists the nodes by bucket (id modulo the
-// bucket count), then by id (the order they were made).
+// The flow graph's table order: by bucket (id modulo the bucket count), then
+// by id (the order the nodes were made). Fills the order and every node's bucket.
+void flow_table_order(std::span<int32_t> order, std::span<int32_t> bucket) {
+  const int32_t n = static_cast<int32_t>(order.size());
+  size_t k = 0;
+  for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
+    for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
+      bucket[v] = b;
+      order[k++] = v;
+    }
+  }
+}
+
 bool earlier_in_table(int32_t u, int32_t v) {
   const int32_t bucket_u = u % NumFlowGraphNodeBuckets, bucket_v = v % NumFlowGraphNodeBuckets;
   return bucket_u != bucket_v ? bucket_u < bucket_v : u < v;
+}
+
+// The block dominator graph's successor lists: x's successors are its
+// dominator tree children, then its post-dominator tree children that are
+// not among them, each in `vertex_order` (the flow graph's depth-first
+// post-order over the table order).
+void dominance_lists(std::span<const int32_t> pre_parent, std::span<const int32_t> post_parent,
+                     std::span<const int32_t> vertex_order, Adjacency& dominance) {
+  const size_t n = vertex_order.size();
+  group_by_key(
+      dominance, static_cast<int32_t>(n), 2 * n,
+      [&](size_t i) {
+        if (i < n) return pre_parent[vertex_order[i]];
+        const int32_t v = vertex_order[i - n];
+        return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
+      },
+      [&](size_t i) { return vertex_order[i < n ? i : i - n]; });
 }
 
 // The flow test and both trees: parents, each tree's search order (every
@@ -86,14 +114,6 @@ std::span<const int32_t> put(int32_t*& to, std::span<const int32_t> values) {
   to += values.size();
   return {at, values.size()};
 }
-
-// Appends `values` to `store`, which has room for them; returns where they are.
-const int32_t* append(std::vector<int32_t>& store, std::span<const int32_t> values) {
-  WEIGHTS_ASSERT(store.size() + values.size() <= store.capacity());
-  const size_t offset = store.size();
-  store.insert(store.end(), values.begin(), values.end());
-  return store.data() + offset;
-}
 }  // namespace
 
 Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a) {
@@ -106,18 +126,8 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   const WorkspaceLease w(n);
   Scratch& scratch = w->scratch;
   Scratch::Frame frame(scratch);
-
-  // The flow graph's table order.
   std::span<int32_t> table_order = frame.ints(size), bucket = frame.ints(size);
-  {
-    size_t k = 0;
-    for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
-      for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
-        bucket[v] = b;
-        table_order[k++] = v;
-      }
-    }
-  }
+  flow_table_order(table_order, bucket);
 
   // The flow graph: each decision's two edges, the plain edges, and the
   // repair's edges when it needs them; then both trees.
@@ -136,8 +146,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
       },
       flow_successors, flow_predecessors, scratch);
   Adjacency& dominance = w->dominance;
-  int32_t* part_of = nullptr;     // in the store: by attribute, its super block
-  int32_t* members_at = nullptr;  // in the store: the members of each super block
+  int32_t* parts_at = nullptr;  // in the store: super_block_of_, then the members
   {
     Scratch::Frame tree_frame(scratch);  // the parents and orders until the trees are kept
     Trees trees;
@@ -167,6 +176,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
             n, edges.size(), [&](size_t i) { return edges[i].first; }, [&](size_t i) { return edges[i].second; },
             flow_successors, flow_predecessors, scratch);
       }
+      w.done_with(edges);
       if (!applied || !analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
@@ -177,11 +187,13 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     // What is final from here on, in one block of its exact size: the flow
     // lists, both trees, then the super block of every attribute and the
     // members of every super block.
-    a.store_size_ = 2 * (size + 1) + flow_successors.targets.size() + flow_predecessors.targets.size() + 10 * size;
+    a.store_size_ =
+        2 * (size + 1) + flow_successors.targets.size() + flow_predecessors.targets.size() + 10 * size;
     a.store_ = std::make_unique_for_overwrite<int32_t[]>(a.store_size_);
     int32_t* to = a.store_.get();
     a.flow_successors_ = AdjacencyView{put(to, flow_successors.begin).data(), put(to, flow_successors.targets).data()};
-    a.flow_predecessors_ = AdjacencyView{put(to, flow_predecessors.begin).data(), put(to, flow_predecessors.targets).data()};
+    a.flow_predecessors_ =
+        AdjacencyView{put(to, flow_predecessors.begin).data(), put(to, flow_predecessors.targets).data()};
     w.done_with(flow_predecessors);
     auto keep_tree = [&](std::span<const int32_t> parent, std::span<const int32_t> search) {
       const std::span<const int32_t> kept_parent = put(to, parent);
@@ -192,30 +204,19 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     };
     a.pre_ = keep_tree(trees.pre_parent, trees.pre_search);
     a.post_ = keep_tree(trees.post_parent, trees.post_search);
-    part_of = to;
-    members_at = to + size;
+    parts_at = to;
 
-    // The block dominator graph: x's successors are its dominator tree
-    // children, then its post-dominator tree children that are not among
-    // them, each in the flow graph's depth-first post-order over the table
-    // order. The search from the entry reached every node, so that order is
-    // the entry's search's own when the entry comes first in the table.
-    std::span<const int32_t> order = trees.post_order;
+    // The block dominator graph, over the flow graph's depth-first post-order
+    // over the table order: that is the entry's search's own when the entry
+    // comes first in the table (the search reached every node).
+    std::span<const int32_t> vertex_order = trees.post_order;
     if (trees.entry != table_order[0]) {
       std::span<int32_t> from_table = tree_frame.ints(size);
       post_order(flow_successors, table_order, from_table, scratch);
-      order = from_table;
+      vertex_order = from_table;
     }
     w.done_with(flow_successors);
-    const std::span<const int32_t> pre_parent = a.pre_.parent, post_parent = a.post_.parent;
-    group_by_key(
-        dominance, n, 2 * size,
-        [&](size_t i) {
-          if (i < size) return pre_parent[order[i]];
-          const int32_t v = order[i - size];
-          return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
-        },
-        [&](size_t i) { return order[i < size ? i : i - size]; });
+    dominance_lists(a.pre_.parent, a.post_.parent, vertex_order, dominance);
   }
   // Its predecessors: the immediate dominator and immediate post-dominator,
   // the one earlier in table order first, once when they are the same (the
@@ -239,41 +240,19 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     dominance_predecessors.targets.resize(static_cast<size_t>(listed));
   }
 
-  // The super blocks: the strongly connected parts of the block dominator graph.
+  // The super blocks: the strongly connected parts of the block dominator
+  // graph (their own graph is made when a query needs it).
   Parts& parts = w->parts;
   strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket, NumFlowGraphNodeBuckets, parts,
                            scratch);
   w.done_with(dominance_predecessors);
+  w.done_with(dominance);
   a.num_super_blocks_ = parts.count();
-  a.super_block_of_ = part_of;
-  std::copy(parts.part.begin(), parts.part.end(), part_of);
-  a.members_.targets = members_at;
-  std::copy(parts.members.begin(), parts.members.end(), members_at);
-
-  // The super block dominator graph: the edges between parts in the order the
-  // block dominator graph meets them in table order.
-  Adjacency& successors = w->super_block_successors;
-  Adjacency& predecessors = w->super_block_predecessors;
-  {
-    Edges& edges = w->edges;
-    edges.clear();
-    for (int32_t v : table_order) {
-      for (int32_t x : dominance[v]) {
-        if (parts.part[v] != parts.part[x]) edges.emplace_back(parts.part[v], parts.part[x]);
-      }
-    }
-    w.done_with(dominance);
-    edge_lists(
-        a.num_super_blocks_, edges.size(), [&](size_t i) { return edges[i].first; },
-        [&](size_t i) { return edges[i].second; }, successors, predecessors, scratch);
-    w.done_with(edges);
-  }
-  // The super block lists, sized by the super blocks, in a block of their own.
-  std::vector<int32_t>& lists = a.super_block_store_;
-  lists.reserve(3 * parts.begin.size() + successors.targets.size() + predecessors.targets.size());
-  a.members_.begin = append(lists, parts.begin);
-  a.successors_ = AdjacencyView{append(lists, successors.begin), append(lists, successors.targets)};
-  a.predecessors_ = AdjacencyView{append(lists, predecessors.begin), append(lists, predecessors.targets)};
+  a.super_block_of_ = put(parts_at, parts.part).data();
+  a.members_ = AdjacencyView{nullptr, put(parts_at, parts.members).data()};
+  a.member_begin_.assign(parts.begin.begin(), parts.begin.end());
+  a.members_.begin = a.member_begin_.data();
+  w.done_with(parts);
   return Status::ok();
 }
 
@@ -294,6 +273,36 @@ FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {
   return *queries_;
 }
 
+const FunctionAnalysis::QueryState& FunctionAnalysis::super_block_graph() const {
+  QueryState& q = queries();
+  if (q.has_graph) return q;
+  // Its edges join the parts in the order the block dominator graph meets
+  // them in table order; that graph is made again from the trees.
+  const size_t n = static_cast<size_t>(num_attributes());
+  const WorkspaceLease w(num_attributes());
+  Scratch& scratch = w->scratch;
+  Scratch::Frame frame(scratch);
+  std::span<int32_t> table_order = frame.ints(n), vertex_order = frame.ints(n);
+  flow_table_order(table_order, frame.ints(n));
+  post_order(flow_successors_, table_order, vertex_order, scratch);
+  Adjacency& dominance = w->dominance;
+  dominance_lists(pre_.parent, post_.parent, vertex_order, dominance);
+  Edges& edges = w->edges;
+  edges.clear();
+  for (int32_t v : table_order) {
+    for (int32_t x : dominance[v]) {
+      if (super_block_of_[v] != super_block_of_[x]) edges.emplace_back(super_block_of_[v], super_block_of_[x]);
+    }
+  }
+  w.done_with(dominance);
+  edge_lists(
+      num_super_blocks(), edges.size(), [&](size_t i) { return edges[i].first; },
+      [&](size_t i) { return edges[i].second; }, q.successors, q.predecessors, scratch);
+  w.done_with(edges);
+  q.has_graph = true;
+  return q;
+}
+
 uint32_t FunctionAnalysis::next_stamp() const {
   QueryState& q = queries();
   if (++q.walk == 0) {
@@ -308,7 +317,7 @@ void FunctionAnalysis::walk_ancestors(int32_t super_block, Visit visit) const {
   QueryState& q = queries();
   const uint32_t stamp = q.walk;
   depth_first(
-      predecessors_, super_block, q.stack,
+      super_block_graph().predecessors, super_block, q.stack,
       [&](int32_t s, int32_t) {
         if (q.stamp[s] == stamp) return false;
         q.stamp[s] = stamp;
@@ -423,12 +432,13 @@ int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, st
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
-  size_t bytes = sizeof(*this) + (store_size_ + super_block_store_.capacity()) * sizeof(int32_t);
+  size_t bytes = sizeof(*this) + (store_size_ + member_begin_.capacity()) * sizeof(int32_t);
   if (queries_) {
     const QueryState& q = *queries_;
     bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
              (q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() + q.post_depth.capacity()) *
-                 sizeof(int32_t);
+                 sizeof(int32_t) +
+             q.successors.memory_bytes() + q.predecessors.memory_bytes();
   }
   return bytes;
 }

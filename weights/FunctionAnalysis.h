@@ -41,9 +41,11 @@ class FunctionAnalysis {
   int32_t super_block_of(int32_t attribute) const { return super_block_of_[attribute]; }
   // Attribute ids, ignored ones included.
   std::span<const int32_t> members(int32_t super_block) const { return list(members_, super_block); }
-  // The super block dominator graph.
-  std::span<const int32_t> successors(int32_t super_block) const { return list(successors_, super_block); }
-  std::span<const int32_t> predecessors(int32_t super_block) const { return list(predecessors_, super_block); }
+  // The super block dominator graph, made by the first call that needs it (O(N + E)).
+  std::span<const int32_t> successors(int32_t super_block) const { return super_block_graph().successors[super_block]; }
+  std::span<const int32_t> predecessors(int32_t super_block) const {
+    return super_block_graph().predecessors[super_block];
+  }
   // The repaired flow graph over attribute ids.
   std::span<const int32_t> flow_successors(int32_t attribute) const { return list(flow_successors_, attribute); }
   std::span<const int32_t> flow_predecessors(int32_t attribute) const { return list(flow_predecessors_, attribute); }
@@ -75,10 +77,8 @@ class FunctionAnalysis {
   size_t memory_bytes() const;
 
  private:
-  // The arrays below point into two blocks the analysis owns, each allocated
-  // once at its exact size: store_ holds the attribute arrays (the flow
-  // lists, both trees, super_block_of_ and the members), super_block_store_
-  // the lists sized by the super blocks.
+  // The attribute arrays (the flow lists, both trees, super_block_of_ and
+  // the members) lie in store_, allocated once at its exact size.
   std::span<const int32_t> list(const AdjacencyView& lists, int32_t v) const { return lists[v]; }
 
   // Marks the unmarked ancestors of `super_block` with the current stamp and
@@ -100,13 +100,12 @@ class FunctionAnalysis {
   int32_t entry_ = -1;
   int32_t exit_ = -1;
   std::unique_ptr<int32_t[]> store_;
-  size_t store_size_ = 0;  // integers in store_
-  std::vector<int32_t> super_block_store_;
+  size_t store_size_ = 0;              // integers in store_
+  std::vector<int32_t> member_begin_;  // by super block: where its members start (one more entry)
   AdjacencyView flow_successors_, flow_predecessors_;  // by attribute
   TreeView pre_, post_;                                // the dominator and post-dominator trees over attributes
   const int32_t* super_block_of_ = nullptr;            // by attribute
   AdjacencyView members_;                              // by super block
-  AdjacencyView successors_, predecessors_;            // the super block dominator graph
 
   // What the queries keep between calls, made by the first that needs it.
   struct QueryState {
@@ -115,7 +114,10 @@ class FunctionAnalysis {
     WalkStack stack;
     // The path index: by attribute, the top of its heavy path and its depth in each tree.
     std::vector<int32_t> pre_head, post_head, pre_depth, post_depth;
+    bool has_graph = false;  // the super block dominator graph below is made
+    Adjacency successors, predecessors;
   };
   QueryState& queries() const;
+  const QueryState& super_block_graph() const;
   mutable std::unique_ptr<QueryState> queries_;
 };

@@ -1,6 +1,7 @@
 // The reports of a Function: the full dump (from the object model, made when
 // missing) and the two one-line dumps (from the analysis: super blocks in
 // table order, members in the analysis's order, stored weights).
+#include <string_view>
 #include <vector>
 
 #include "weights/Function.h"
@@ -153,7 +154,7 @@ OutStream& Function::print_super_blocks_info(OutStream& os) const {
     os << '{' << s << ' ';
     find_super_block_attributes(s, attributes);
     for (int32_t a : attributes) os << (a < analysis_.num_blocks() ? 'B' : 'D') << a << ' ';
-    os << "} ";
+    os << std::string_view("} ");
   });
   return os << "} ";
 }
@@ -166,6 +167,6 @@ OutStream& Function::print_super_blocks_weights(OutStream& os) const {
     }
     return os << "} ";
   }
-  for_each_super_block_in_table_order([&](int32_t s) { os << '{' << s << ' ' << weights_[s] << "} "; });
+  for_each_super_block_in_table_order([&](int32_t s) { os << '{' << s << ' ' << weights_[s] << std::string_view("} "); });
   return os << "} ";
 }

@@ -11,15 +11,6 @@
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
-// The white space of both data formats: blank, tab, newline, carriage
-// return, vertical tab, form feed.
-constexpr bool kSpace[256] = {
-    false, false, false, false, false, false, false, false, false, true,  true, true, true, true, false, false,
-    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
-    true};
-
-bool is_space(char c) { return kSpace[static_cast<unsigned char>(c)]; }
-
 // The value of an optionally signed decimal token, or why it has none.
 InputSource::NumberResult parse_integer(std::string_view token, int32_t& value) {
   size_t i = 0;
@@ -116,37 +107,7 @@ bool InputSource::next_token(std::string_view& token) {
   return true;
 }
 
-InputSource::NumberResult InputSource::next_integer(int32_t& value) {
-  // Fast path for the common case, a short number followed by white space
-  // inside the buffer: one pass over the characters.
-  const char* const data = buffer_.data();
-  const char* p = data + pos_;
-  const char* const end = data + end_;
-  while (p < end && is_space(*p)) {
-    if (*p == '\n') ++line_;
-    ++p;
-  }
-  pos_ = static_cast<size_t>(p - data);
-  constexpr ptrdiff_t kShortToken = 12;  // a sign and ten digits, then white space
-  if (end - p > kShortToken) {
-    const char* start = p;
-    bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    const char* digits = p;
-    uint64_t magnitude = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - '0') <= 9 && p - digits < 10; ++p) {
-      magnitude = magnitude * 10 + digit;
-    }
-    if (p > digits && is_space(*p) &&
-        magnitude <= (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) {
-      value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
-      token_line_ = line_;
-      token_start_ = static_cast<size_t>(start - data);
-      token_length_ = static_cast<size_t>(p - start);
-      pos_ = static_cast<size_t>(p - data);
-      return NumberResult::Ok;
-    }
-  }
+InputSource::NumberResult InputSource::next_number(int32_t& value) {
   std::string_view token;
   if (!next_token(token)) return NumberResult::End;
   return parse_integer(token, value);

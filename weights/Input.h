@@ -32,8 +32,38 @@ class InputSource {
   bool next_token(std::string_view& token);
 
   enum class NumberResult { Ok, End, NotInteger, OutOfRange };
-  // The next token as an optionally signed decimal 32-bit integer.
-  NumberResult next_integer(int32_t& value);
+  // The next token as an optionally signed decimal 32-bit integer. The common
+  // case (white space, up to nine digits and white space after them, all in
+  // the buffer) is read inline in one pass; the rest by next_number().
+  NumberResult next_integer(int32_t& value) {
+    const char* const data = buffer_.data();
+    const char* p = data + pos_;
+    const char* const end = data + end_;
+    while (p < end && is_space(*p)) {
+      if (*p == '\n') ++line_;
+      ++p;
+    }
+    pos_ = static_cast<size_t>(p - data);
+    constexpr ptrdiff_t kShortToken = 10;  // nine digits and a white space
+    uint32_t digit;
+    if (end - p >= kShortToken && (digit = static_cast<unsigned char>(*p) - '0') <= 9) {
+      uint32_t magnitude = digit;
+      const char* q = p + 1;
+      for (; q - p < 9 && (digit = static_cast<unsigned char>(*q) - '0') <= 9; ++q) magnitude = magnitude * 10 + digit;
+      if (is_space(*q)) {
+        value = static_cast<int32_t>(magnitude);
+        token_line_ = line_;
+        token_start_ = pos_;
+        token_length_ = static_cast<size_t>(q - p);
+        pos_ = static_cast<size_t>(q - data);
+        return NumberResult::Ok;
+      }
+    }
+    return next_number(value);
+  }
+  // The white space of both data formats: blank, tab, newline, vertical tab,
+  // form feed, carriage return.
+  static bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
   // Reads a command line: characters up to the next newline, at most
   // capacity - 1 of them (the newline is consumed, not stored; a longer line
@@ -50,6 +80,7 @@ class InputSource {
 
  private:
   bool fill();  // keeps [pos_, end_) and reads more; false when nothing more comes
+  NumberResult next_number(int32_t& value);  // next_integer beyond its common case
 
   int fd_;
   bool owns_fd_;
