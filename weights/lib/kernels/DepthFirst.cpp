@@ -51,16 +51,22 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
   const size_t n = top_down.size();
   Scratch::Frame frame(scratch);
   std::span<int32_t> heavy = frame.ints(n, -1);  // by node: its child with the largest subtree, -1 for none
-  std::span<int32_t> next = frame.ints(n);       // by node: the place of its next child that is not heavy
+  // By node: that child's subtree size (0 for none); once the node is placed,
+  // the place of its next child that is not the heavy one.
+  std::span<int32_t> next = frame.ints(n, 0);
   // Subtree sizes, held in `end` until each node is placed. Bottom-up, a
   // node's size is complete when it is met; among equal children the one met
-  // last is the first in `top_down`.
+  // last is the first in `top_down`. (Selections, not branches: which child
+  // is larger is not predictable.)
   std::fill(end.begin(), end.end(), 1);
   for (size_t i = n; i-- > 0;) {
     const int32_t v = top_down[i], p = parent[v];
     if (p < 0) continue;
-    end[p] += end[v];
-    if (heavy[p] < 0 || end[v] >= end[heavy[p]]) heavy[p] = v;
+    const int32_t size = end[v];
+    end[p] += size;
+    const bool larger = size >= next[p];
+    heavy[p] = larger ? v : heavy[p];
+    next[p] = larger ? size : next[p];
   }
   // Top-down, a node's place is known from its parent's: right after it for
   // the heavy child, else the parent's next free place.
@@ -71,16 +77,15 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
     if (p < 0) {
       at = next_root;
       next_root += size;
-    } else if (heavy[p] == v) {
-      at = index[p] + 1;
     } else {
-      at = next[p];
-      next[p] += size;
+      const bool is_heavy = heavy[p] == v;
+      at = is_heavy ? index[p] + 1 : next[p];
+      next[p] += is_heavy ? 0 : size;
     }
     index[v] = at;
     order[at] = v;
     end[v] = at + size;
-    next[v] = at + 1 + (heavy[v] >= 0 ? end[heavy[v]] : 0);
+    next[v] += at + 1;
   }
 }
 

@@ -15,11 +15,13 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   int32_t* parent = frame.ints(size).data();  // the parent's number in the search tree
   int32_t* semi = frame.ints(size).data();
   int32_t* label = frame.ints(size).data();
-  int32_t* ancestor = frame.ints(size, 0).data();  // 0: a root of the LINK forest
+  int32_t* ancestor = frame.ints(size).data();  // 0: a root of the LINK forest
   int32_t* dom = frame.ints(size).data();
-  int32_t* bucket_head = frame.ints(size, 0).data();  // first vertex whose semidominator it is, 0 for none
+  int32_t* bucket_head = frame.ints(size).data();  // first vertex whose semidominator it is, 0 for none
   int32_t* bucket_next = frame.ints(size).data();
 
+  // Numbers 0 (no vertex) and 1..n start the same way.
+  semi[0] = label[0] = ancestor[0] = bucket_head[0] = 0;
   int32_t count = 0, finished = 0;
   depth_first(
       next, root, frame.stack(),
@@ -28,6 +30,8 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         number[w] = ++count;
         node_at[count] = w;
         parent[count] = from < 0 ? 0 : number[from];
+        semi[count] = label[count] = count;
+        ancestor[count] = bucket_head[count] = 0;
         return true;
       },
       [&](int32_t v) {
@@ -35,7 +39,6 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       });
   if (count != n) return false;
   if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
-  for (int32_t k = 0; k <= n; ++k) semi[k] = label[k] = k;
   int32_t* chain = frame.ints(size).data();  // eval's path to the forest root, deepest last
   auto eval = [&](int32_t v) {
     if (ancestor[v] == 0) return v;

@@ -36,24 +36,25 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
   for (int32_t v : post.order) down[v] = (counted[v] != 0) + (post.parent[v] >= 0 ? down[post.parent[v]] : 0);
   for (size_t v = 0; v < n; ++v) weights[v] += down[v];
 
-  // w(dom(m) & pdom(m)): the dominator path held in a Fenwick tree over the
-  // post-dominator pre-order; a path node x adds w(x) over x's post subtree.
-  Fenwick fenwick(frame.ints(n + 1, 0).data(), n);
+  // w(dom(m) & pdom(m)): the counted nodes of the dominator path held in a
+  // Fenwick tree over the post-dominator pre-order (one place more, for the
+  // ends of subtrees that reach the end); a path node x adds 1 over x's post
+  // subtree.
+  Fenwick fenwick(frame.ints(n + 2, 0).data(), n + 1);
   auto add_subtree = [&](int32_t x, int32_t delta) {
     fenwick.add(static_cast<size_t>(post.index[x]), delta);
-    if (static_cast<size_t>(post.end[x]) < n) fenwick.add(static_cast<size_t>(post.end[x]), -delta);
+    fenwick.add(static_cast<size_t>(post.end[x]), -delta);
   };
-  int32_t* open = down;  // the current dominator path, as nodes (the sums are no longer needed)
+  int32_t* open = down;  // the counted nodes of the current dominator path (the sums are no longer needed)
   size_t depth = 0;
   for (size_t i = 0; i < n; ++i) {
-    while (depth > 0 && static_cast<size_t>(pre.end[open[depth - 1]]) <= i) {
-      --depth;
-      if (counted[open[depth]]) add_subtree(open[depth], -1);
+    while (depth > 0 && static_cast<size_t>(pre.end[open[depth - 1]]) <= i) add_subtree(open[--depth], -1);
+    const int32_t v = pre.order[i];
+    if (counted[v]) {
+      add_subtree(v, 1);
+      open[depth++] = v;
     }
-    int32_t v = pre.order[i];
-    if (counted[v]) add_subtree(v, 1);
     weights[v] -= fenwick.prefix(static_cast<size_t>(post.index[v]));
-    open[depth++] = v;
   }
 }
 

@@ -18,7 +18,7 @@
 // The first two are sums down each tree; the third is found by walking the
 // dominator tree in pre-order while a Fenwick tree over the post-dominator
 // tree's pre-order holds the current dominator path.
-// Cost: O(N log N) time, 2 N + 1 integers of working memory.
+// Cost: O(N log N) time, 2 N + 2 integers of working memory.
 #pragma once
 
 #include <cstdint>
