@@ -67,16 +67,25 @@ std::string Function::where() const {
 }
 
 Status Function::read(InputSource& in, bool with_positions, int64_t max_attributes) {
-  FunctionRecord record;
+  // One record per thread, read again for every function: a module's
+  // functions then reuse its lists (a large function's are given back).
+  thread_local FunctionRecord record;
+  struct GiveBackLarge {
+    ~GiveBackLarge() {
+      if (record.num_attributes() >= kLargeRecord) record = FunctionRecord();
+    }
+  } give_back_large;
   RETURN_IF_ERROR(read_function_record(in, with_positions, max_attributes, module->id, id, record));
   Status built = FunctionAnalysis::build(record, analysis_);
   if (!built.is_ok()) return Status::input_error(in.location() + ": " + where() + ": " + built.message());
   const int32_t nb = record.num_blocks, n = record.num_attributes();
-  ignored_.assign(static_cast<size_t>(n), 0);
+  const size_t size = static_cast<size_t>(n);
+  marks_ = std::make_unique<uint8_t[]>(3 * size);  // all 0
+  covered_ = {marks_.get(), size};
+  ignored_ = {marks_.get() + size, size};
+  counted_ = {marks_.get() + 2 * size, size};
   for (int32_t b : record.ignored_blocks) ignored_[b] = 1;
   for (int32_t i = 0; i < n - nb; ++i) ignored_[nb + i] = record.decisions[i].ignored ? 1 : 0;
-  covered_.assign(static_cast<size_t>(n), 0);
-  counted_.resize(static_cast<size_t>(n));
   for (int32_t a = 0; a < n; ++a) counted_[a] = ignored_[a] == 0;
   weights_.assign(static_cast<size_t>(analysis_.num_super_blocks()), 0);
   if (record.with_positions()) {

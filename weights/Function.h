@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class Module;
 
 // The largest number of blocks plus decisions one function may declare.
 constexpr int64_t kMaxAttributesPerFunction = 100000000;
+// From this many blocks plus decisions on, the lists a function was read
+// into are given back at once rather than kept for the next function.
+constexpr int32_t kLargeRecord = 1 << 16;
 
 class Function {
  public:
@@ -166,9 +170,10 @@ class Function {
 
   std::unique_ptr<FunctionRecord> positions_;  // with positions only: the record's positions and labels
   FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
-  std::vector<uint8_t> covered_;  // by attribute id: 1 while the coverage says executed
-  std::vector<uint8_t> ignored_;  // by attribute id: 1 when the graph info excludes it
-  std::vector<uint8_t> counted_;  // by attribute id: 1 while neither covered nor ignored
+  std::unique_ptr<uint8_t[]> marks_;  // the three arrays below, one after the other
+  std::span<uint8_t> covered_;        // by attribute id: 1 while the coverage says executed
+  std::span<uint8_t> ignored_;        // by attribute id: 1 when the graph info excludes it
+  std::span<uint8_t> counted_;        // by attribute id: 1 while neither covered nor ignored
   std::vector<int32_t> weights_;  // by super block id: the stored weight (0 before the first weight dump)
   struct ExtraBlocks {
     std::deque<ExtraBlock> list;  // in the order coverage made them

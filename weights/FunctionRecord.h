@@ -39,6 +39,18 @@ struct FunctionRecord {
   std::vector<int32_t> ignored_blocks;      // in record order (repeats possible)
 
   bool with_positions() const { return !block_positions.empty(); }
+  // Empties the record, keeping the room its lists have.
+  void clear() {
+    name.clear();
+    position = Position();
+    num_blocks = 0;
+    block_positions.clear();
+    decisions.clear();
+    decision_positions.clear();
+    decision_labels.clear();
+    edges.clear();
+    ignored_blocks.clear();
+  }
   int32_t num_attributes() const { return num_blocks + static_cast<int32_t>(decisions.size()); }
 };
 

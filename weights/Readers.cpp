@@ -25,7 +25,8 @@ struct Field {
 // message that says where it happened.
 class RecordReader {
  public:
-  RecordReader(InputSource& in, std::string where) : in_(in), where_(std::move(where)) {}
+  RecordReader(InputSource& in, int32_t module_id, int32_t function_id)
+      : in_(in), module_id_(module_id), function_id_(function_id) {}
 
   Status integer(int32_t& value, const Field& what) {
     InputSource::NumberResult result = in_.next_integer(value);
@@ -43,12 +44,14 @@ class RecordReader {
     return error(what.text() + ": the input ends early");
   }
   Status error(const std::string& message) const {
-    return Status::input_error(in_.location() + ": " + where_ + ": " + message);
+    return Status::input_error(in_.location() + ": module " + std::to_string(module_id_) + ", function " +
+                               std::to_string(function_id_) + ": " + message);
   }
 
  private:
   InputSource& in_;
-  std::string where_;
+  int32_t module_id_;
+  int32_t function_id_;
 };
 
 // The most entries a record's list reserves before its data is read.
@@ -64,8 +67,8 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
                             int32_t function_id, FunctionRecord& record) {
   // Counts announce records that may never come: every list grows with its
   // data, and no more than kAhead entries are allocated ahead of it.
-  record = FunctionRecord();
-  RecordReader reader(in, "module " + std::to_string(module_id) + ", function " + std::to_string(function_id));
+  record.clear();
+  RecordReader reader(in, module_id, function_id);
   if (with_positions) {
     std::string_view word;
     RETURN_IF_ERROR(reader.word(word, Field{nullptr, 0, "function name"}));
