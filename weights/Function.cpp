@@ -113,12 +113,7 @@ Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_at
 
 // ---------------------------------------------------------------- coverage
 
-void Function::set_block_covered(int32_t block_id) { mark_block(block_id, 1); }
-void Function::set_block_uncovered(int32_t block_id) { mark_block(block_id, 0); }
-Status Function::set_decision_covered(int32_t decision_id) { return mark_decision(decision_id, 1); }
-Status Function::set_decision_uncovered(int32_t decision_id) { return mark_decision(decision_id, 0); }
-
-void Function::mark_block(int32_t block_id, int32_t covered) {
+void Function::mark_any_block(int32_t block_id, int32_t covered) {
   if (has_flow_objects_) {
     Block* pBlock = find_or_create_block(block_id);
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = find_or_create_block(block_id)");
@@ -137,19 +132,11 @@ void Function::mark_block(int32_t block_id, int32_t covered) {
   pExtra->covered = covered;
 }
 
-Status Function::mark_decision(int32_t decision_id, int32_t covered) {
+Status Function::mark_any_decision(int32_t decision_id, int32_t covered) {
   RETURN_IF_ERROR(decision_or_error(decision_id));
   if (has_flow_objects_) find_decision(decision_id)->covered = covered;
   if (is_decision(decision_id)) set_covered(decision_id, covered);
   return Status::ok();
-}
-
-void Function::set_covered(int32_t attribute, int32_t covered) {
-  covered_[attribute] = covered != 0;
-  const uint8_t counted = covered == 0 && ignored_[attribute] == 0;
-  if (counted_[attribute] == counted) return;
-  counted_[attribute] = counted;
-  path_weights_valid_ = false;
 }
 
 void Function::reset_coverage() {

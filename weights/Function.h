@@ -81,10 +81,10 @@ class Function {
   int32_t num_super_blocks() const { return analysis_.num_super_blocks(); }
 
   // Coverage.
-  void set_block_covered(int32_t block_id);
-  void set_block_uncovered(int32_t block_id);
-  Status set_decision_covered(int32_t decision_id);
-  Status set_decision_uncovered(int32_t decision_id);
+  void set_block_covered(int32_t block_id) { mark_block(block_id, 1); }
+  void set_block_uncovered(int32_t block_id) { mark_block(block_id, 0); }
+  Status set_decision_covered(int32_t decision_id) { return mark_decision(decision_id, 1); }
+  Status set_decision_uncovered(int32_t decision_id) { return mark_decision(decision_id, 0); }
   void reset_coverage();
 
   // Weights.
@@ -148,9 +148,28 @@ class Function {
   void build_flow_objects();
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
   // The coverage setters: a block is made when missing; a decision must exist.
-  void mark_block(int32_t block_id, int32_t covered);
-  Status mark_decision(int32_t decision_id, int32_t covered);
-  void set_covered(int32_t attribute, int32_t covered);
+  // The common case, an attribute of the flow graph and no objects made, is
+  // marked inline.
+  void mark_block(int32_t block_id, int32_t covered) {
+    if (!has_flow_objects_ && is_graph_block(block_id)) return set_covered(block_id, covered);
+    mark_any_block(block_id, covered);
+  }
+  Status mark_decision(int32_t decision_id, int32_t covered) {
+    if (!has_flow_objects_ && is_decision(decision_id)) {
+      set_covered(decision_id, covered);
+      return Status::ok();
+    }
+    return mark_any_decision(decision_id, covered);
+  }
+  void mark_any_block(int32_t block_id, int32_t covered);
+  Status mark_any_decision(int32_t decision_id, int32_t covered);
+  void set_covered(int32_t attribute, int32_t covered) {
+    covered_[attribute] = covered != 0;
+    const uint8_t counted = covered == 0 && ignored_[attribute] == 0;
+    if (counted_[attribute] == counted) return;
+    counted_[attribute] = counted;
+    path_weights_valid_ = false;
+  }
   // The attribute ids of a pair query; the failures name what is missing.
   Status block_or_error(int32_t block_id) const;
   Status block_in_flow_graph(int32_t block_id) const;

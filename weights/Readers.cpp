@@ -30,8 +30,8 @@ class RecordReader {
 
   Status integer(int32_t& value, const Field& what) {
     InputSource::NumberResult result = in_.next_integer(value);
-    if (result == InputSource::NumberResult::Ok) return Status::ok();
-    return error(what.text() + ": " + describe_number_problem(result, in_));
+    if (result == InputSource::NumberResult::Ok) [[likely]] return Status::ok();
+    return number_error(result, what);
   }
   Status position(Position& value, const char* record, int64_t index) {
     RETURN_IF_ERROR(integer(value.start_line, Field{record, index, "start line"}));
@@ -46,6 +46,10 @@ class RecordReader {
   Status error(const std::string& message) const {
     return Status::input_error(in_.location() + ": module " + std::to_string(module_id_) + ", function " +
                                std::to_string(function_id_) + ": " + message);
+  }
+  // Out of the way of the values that read well.
+  [[gnu::noinline, gnu::cold]] Status number_error(InputSource::NumberResult result, const Field& what) const {
+    return error(what.text() + ": " + describe_number_problem(result, in_));
   }
 
  private:
