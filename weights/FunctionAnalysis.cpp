@@ -133,18 +133,25 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   // repair's edges when it needs them; then both trees.
   Adjacency& flow_successors = w->successors;
   Adjacency& flow_predecessors = w->predecessors;
-  const size_t decision_edges = 2 * record.decisions.size();
-  edge_lists(
-      n, decision_edges + record.edges.size(),
-      [&](size_t i) {
-        if (i >= decision_edges) return record.edges[i - decision_edges].first;
-        return i % 2 == 0 ? record.decisions[i / 2].source : nb + static_cast<int32_t>(i / 2);
-      },
-      [&](size_t i) {
-        if (i >= decision_edges) return record.edges[i - decision_edges].second;
-        return i % 2 == 0 ? nb + static_cast<int32_t>(i / 2) : record.decisions[i / 2].target;
-      },
-      flow_successors, flow_predecessors, scratch);
+  {
+    // The edges as two arrays first: the lists read each edge four times.
+    const size_t decisions = record.decisions.size(), count = 2 * decisions + record.edges.size();
+    Scratch::Frame edge_frame(scratch);
+    std::span<int32_t> from = edge_frame.ints(count), to = edge_frame.ints(count);
+    for (size_t i = 0; i < decisions; ++i) {
+      const int32_t decision = nb + static_cast<int32_t>(i);
+      from[2 * i] = record.decisions[i].source;
+      to[2 * i] = from[2 * i + 1] = decision;
+      to[2 * i + 1] = record.decisions[i].target;
+    }
+    for (size_t i = 2 * decisions, e = 0; i < count; ++i, ++e) {
+      from[i] = record.edges[e].first;
+      to[i] = record.edges[e].second;
+    }
+    edge_lists(
+        n, count, [&](size_t i) { return from[i]; }, [&](size_t i) { return to[i]; }, flow_successors,
+        flow_predecessors, scratch);
+  }
   Adjacency& dominance = w->dominance;
   int32_t* parts_at = nullptr;  // in the store: super_block_of_, then the members
   {
