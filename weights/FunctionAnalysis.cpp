@@ -27,13 +27,16 @@ struct Workspace {
   Adjacency super_block_successors, super_block_predecessors;
 };
 
+// Leases nest (a query that needs the flow lists first has them made): the
+// outermost one gives a large function's workspace back.
 class WorkspaceLease {
  public:
   explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeFunction) {
     if (!held()) held() = std::make_unique<Workspace>();
+    ++depth();
   }
   ~WorkspaceLease() {
-    if (large_) held().reset();
+    if (--depth() == 0 && large_) held().reset();
   }
   WorkspaceLease(const WorkspaceLease&) = delete;
   WorkspaceLease& operator=(const WorkspaceLease&) = delete;
@@ -48,6 +51,10 @@ class WorkspaceLease {
   static std::unique_ptr<Workspace>& held() {
     thread_local std::unique_ptr<Workspace> workspace;
     return workspace;
+  }
+  static int& depth() {
+    thread_local int leases = 0;
+    return leases;
   }
   bool large_;
 };
@@ -120,38 +127,31 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   a = FunctionAnalysis();
   const int32_t nb = record.num_blocks;
   const int32_t n = record.num_attributes();
-  const size_t size = static_cast<size_t>(n);
+  const size_t size = static_cast<size_t>(n), decisions = record.decisions.size(), plain = record.edges.size();
   a.num_blocks_ = nb;
   a.num_attributes_ = n;
+  a.num_plain_edges_ = static_cast<int32_t>(plain);
   const WorkspaceLease w(n);
   Scratch& scratch = w->scratch;
   Scratch::Frame frame(scratch);
   std::span<int32_t> table_order = frame.ints(size), bucket = frame.ints(size);
   flow_table_order(table_order, bucket);
 
-  // The flow graph: each decision's two edges, the plain edges, and the
-  // repair's edges when it needs them; then both trees.
+  // The flow graph's edges as read, kept in a block of their exact size.
+  a.edges_ = std::make_unique_for_overwrite<int32_t[]>(2 * decisions + 2 * plain);
+  for (size_t i = 0; i < decisions; ++i) {
+    a.edges_[i] = record.decisions[i].source;
+    a.edges_[decisions + i] = record.decisions[i].target;
+  }
+  for (size_t e = 0; e < plain; ++e) {
+    a.edges_[2 * decisions + e] = record.edges[e].first;
+    a.edges_[2 * decisions + plain + e] = record.edges[e].second;
+  }
+
+  // The flow graph, repaired when it needs it; then both trees.
   Adjacency& flow_successors = w->successors;
   Adjacency& flow_predecessors = w->predecessors;
-  {
-    // The edges as two arrays first: the lists read each edge four times.
-    const size_t decisions = record.decisions.size(), count = 2 * decisions + record.edges.size();
-    Scratch::Frame edge_frame(scratch);
-    std::span<int32_t> from = edge_frame.ints(count), to = edge_frame.ints(count);
-    for (size_t i = 0; i < decisions; ++i) {
-      const int32_t decision = nb + static_cast<int32_t>(i);
-      from[2 * i] = record.decisions[i].source;
-      to[2 * i] = from[2 * i + 1] = decision;
-      to[2 * i + 1] = record.decisions[i].target;
-    }
-    for (size_t i = 2 * decisions, e = 0; i < count; ++i, ++e) {
-      from[i] = record.edges[e].first;
-      to[i] = record.edges[e].second;
-    }
-    edge_lists(
-        n, count, [&](size_t i) { return from[i]; }, [&](size_t i) { return to[i]; }, flow_successors,
-        flow_predecessors, scratch);
-  }
+  a.make_flow_lists(flow_successors, flow_predecessors, scratch);
   Adjacency& dominance = w->dominance;
   int32_t* parts_at = nullptr;  // in the store: super_block_of_, then the members
   {
@@ -163,45 +163,28 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     trees.post_search = tree_frame.ints(size);
     trees.post_order = tree_frame.ints(size);
     if (!analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
-      Edges& edges = w->edges;
-      edges.clear();
-      for (size_t i = 0; i < record.decisions.size(); ++i) {
-        const int32_t decision = nb + static_cast<int32_t>(i);
-        edges.emplace_back(record.decisions[i].source, decision);
-        edges.emplace_back(decision, record.decisions[i].target);
-      }
-      edges.insert(edges.end(), record.edges.begin(), record.edges.end());
       RepairTables tables{bucket,
                           NumFlowGraphNodeBuckets,
                           NumSuperBlockBuckets,
                           [](int32_t part) { return part % NumSuperBlockBuckets; },
                           NumDominatorGraphNodeBuckets,
                           [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
-      bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, edges);
-      if (applied) {
-        edge_lists(
-            n, edges.size(), [&](size_t i) { return edges[i].first; }, [&](size_t i) { return edges[i].second; },
-            flow_successors, flow_predecessors, scratch);
-      }
-      w.done_with(edges);
+      bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, a.added_edges_);
+      if (applied) a.make_flow_lists(flow_successors, flow_predecessors, scratch);
       if (!applied || !analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
     }
     a.entry_ = trees.entry;
     a.exit_ = trees.exit;
+    w.done_with(flow_predecessors);
 
-    // What is final from here on, in one block of its exact size: the flow
-    // lists, both trees, then the super block of every attribute and the
-    // members of every super block.
-    a.store_size_ =
-        2 * (size + 1) + flow_successors.targets.size() + flow_predecessors.targets.size() + 10 * size;
+    // What is final from here on, in one block of its exact size: both
+    // trees, then the super block of every attribute and the members of
+    // every super block.
+    a.store_size_ = 10 * size;
     a.store_ = std::make_unique_for_overwrite<int32_t[]>(a.store_size_);
     int32_t* to = a.store_.get();
-    a.flow_successors_ = AdjacencyView{put(to, flow_successors.begin).data(), put(to, flow_successors.targets).data()};
-    a.flow_predecessors_ =
-        AdjacencyView{put(to, flow_predecessors.begin).data(), put(to, flow_predecessors.targets).data()};
-    w.done_with(flow_predecessors);
     auto keep_tree = [&](std::span<const int32_t> parent, std::span<const int32_t> search) {
       const std::span<const int32_t> kept_parent = put(to, parent);
       std::span<int32_t> order(to, size), index(to + size, size), end(to + 2 * size, size);
@@ -280,6 +263,41 @@ FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {
   return *queries_;
 }
 
+void FunctionAnalysis::make_flow_lists(Adjacency& successors, Adjacency& predecessors, Scratch& scratch) const {
+  // The edges as two arrays first (each decision's two, the plain ones, the
+  // repair's): the lists read each edge four times.
+  const int32_t nb = num_blocks();
+  const size_t decisions = static_cast<size_t>(num_attributes() - nb), plain = static_cast<size_t>(num_plain_edges_);
+  const size_t count = 2 * decisions + plain + added_edges_.size();
+  Scratch::Frame frame(scratch);
+  std::span<int32_t> from = frame.ints(count), to = frame.ints(count);
+  const int32_t* kept = edges_.get();
+  for (size_t i = 0; i < decisions; ++i) {
+    from[2 * i] = kept[i];
+    to[2 * i] = from[2 * i + 1] = nb + static_cast<int32_t>(i);
+    to[2 * i + 1] = kept[decisions + i];
+  }
+  kept += 2 * decisions;
+  std::copy(kept, kept + plain, from.begin() + static_cast<ptrdiff_t>(2 * decisions));
+  std::copy(kept + plain, kept + 2 * plain, to.begin() + static_cast<ptrdiff_t>(2 * decisions));
+  for (size_t e = 0, i = 2 * decisions + plain; e < added_edges_.size(); ++e, ++i) {
+    from[i] = added_edges_[e].first;
+    to[i] = added_edges_[e].second;
+  }
+  edge_lists(
+      num_attributes(), count, [&](size_t i) { return from[i]; }, [&](size_t i) { return to[i]; }, successors,
+      predecessors, scratch);
+}
+
+const FunctionAnalysis::QueryState& FunctionAnalysis::flow_lists() const {
+  QueryState& q = queries();
+  if (q.has_flow_lists) return q;
+  const WorkspaceLease w(num_attributes());
+  make_flow_lists(q.flow_successors, q.flow_predecessors, w->scratch);
+  q.has_flow_lists = true;
+  return q;
+}
+
 const FunctionAnalysis::QueryState& FunctionAnalysis::super_block_graph() const {
   QueryState& q = queries();
   if (q.has_graph) return q;
@@ -291,7 +309,7 @@ const FunctionAnalysis::QueryState& FunctionAnalysis::super_block_graph() const 
   Scratch::Frame frame(scratch);
   std::span<int32_t> table_order = frame.ints(n), vertex_order = frame.ints(n);
   flow_table_order(table_order, frame.ints(n));
-  post_order(flow_successors_, table_order, vertex_order, scratch);
+  post_order(flow_lists().flow_successors, table_order, vertex_order, scratch);
   Adjacency& dominance = w->dominance;
   dominance_lists(pre_.parent, post_.parent, vertex_order, dominance);
   Edges& edges = w->edges;
@@ -439,13 +457,18 @@ int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, st
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
-  size_t bytes = sizeof(*this) + (store_size_ + member_begin_.capacity()) * sizeof(int32_t);
+  size_t bytes = sizeof(*this) +
+                 (store_size_ + 2 * static_cast<size_t>(num_attributes_ - num_blocks_ + num_plain_edges_) +
+                  member_begin_.capacity()) *
+                     sizeof(int32_t) +
+                 added_edges_.capacity() * sizeof(added_edges_[0]);
   if (queries_) {
     const QueryState& q = *queries_;
     bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
              (q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() + q.post_depth.capacity()) *
                  sizeof(int32_t) +
-             q.successors.memory_bytes() + q.predecessors.memory_bytes();
+             q.successors.memory_bytes() + q.predecessors.memory_bytes() + q.flow_successors.memory_bytes() +
+             q.flow_predecessors.memory_bytes();
   }
   return bytes;
 }

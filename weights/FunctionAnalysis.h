@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "weights/FunctionRecord.h"
@@ -46,9 +47,12 @@ class FunctionAnalysis {
   std::span<const int32_t> predecessors(int32_t super_block) const {
     return super_block_graph().predecessors[super_block];
   }
-  // The repaired flow graph over attribute ids.
-  std::span<const int32_t> flow_successors(int32_t attribute) const { return list(flow_successors_, attribute); }
-  std::span<const int32_t> flow_predecessors(int32_t attribute) const { return list(flow_predecessors_, attribute); }
+  // The repaired flow graph over attribute ids, made by the first call that
+  // needs it (O(N + E)).
+  std::span<const int32_t> flow_successors(int32_t attribute) const { return flow_lists().flow_successors[attribute]; }
+  std::span<const int32_t> flow_predecessors(int32_t attribute) const {
+    return flow_lists().flow_predecessors[attribute];
+  }
   int32_t entry() const { return entry_; }
   int32_t exit() const { return exit_; }
 
@@ -77,8 +81,10 @@ class FunctionAnalysis {
   size_t memory_bytes() const;
 
  private:
-  // The attribute arrays (the flow lists, both trees, super_block_of_ and
-  // the members) lie in store_, allocated once at its exact size.
+  // What the analysis keeps lies in two blocks, each allocated once at its
+  // exact size: edges_, the flow graph's edges as read (each decision's
+  // source, then each one's target, then the plain edges' sources and their
+  // targets), and store_, both trees, super_block_of_ and the members.
   std::span<const int32_t> list(const AdjacencyView& lists, int32_t v) const { return lists[v]; }
 
   // Marks the unmarked ancestors of `super_block` with the current stamp and
@@ -99,10 +105,12 @@ class FunctionAnalysis {
   int32_t num_super_blocks_ = 0;
   int32_t entry_ = -1;
   int32_t exit_ = -1;
+  std::unique_ptr<int32_t[]> edges_;
   std::unique_ptr<int32_t[]> store_;
   size_t store_size_ = 0;              // integers in store_
   std::vector<int32_t> member_begin_;  // by super block: where its members start (one more entry)
-  AdjacencyView flow_successors_, flow_predecessors_;  // by attribute
+  int32_t num_plain_edges_ = 0;
+  std::vector<std::pair<int32_t, int32_t>> added_edges_;  // the repair's, in the order added
   TreeView pre_, post_;                                // the dominator and post-dominator trees over attributes
   const int32_t* super_block_of_ = nullptr;            // by attribute
   AdjacencyView members_;                              // by super block
@@ -114,10 +122,15 @@ class FunctionAnalysis {
     WalkStack stack;
     // The path index: by attribute, the top of its heavy path and its depth in each tree.
     std::vector<int32_t> pre_head, post_head, pre_depth, post_depth;
+    bool has_flow_lists = false;  // the flow lists below are made
+    Adjacency flow_successors, flow_predecessors;
     bool has_graph = false;  // the super block dominator graph below is made
     Adjacency successors, predecessors;
   };
   QueryState& queries() const;
+  const QueryState& flow_lists() const;
   const QueryState& super_block_graph() const;
+  // The flow graph's lists from the kept edges and the repair's.
+  void make_flow_lists(Adjacency& successors, Adjacency& predecessors, Scratch& scratch) const;
   mutable std::unique_ptr<QueryState> queries_;
 };

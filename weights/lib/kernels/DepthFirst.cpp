@@ -56,17 +56,18 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
   std::span<int32_t> next = frame.ints(n, 0);
   // Subtree sizes, held in `end` until each node is placed. Bottom-up, a
   // node's size is complete when it is met; among equal children the one met
-  // last is the first in `top_down`. (Selections, not branches: which child
-  // is larger is not predictable.)
+  // last is the first in `top_down`. (Which child is larger, and below
+  // whether a child is the heavy one, is not predictable: the choices are
+  // made by indexing, not by branches.)
   std::fill(end.begin(), end.end(), 1);
   for (size_t i = n; i-- > 0;) {
     const int32_t v = top_down[i], p = parent[v];
     if (p < 0) continue;
     const int32_t size = end[v];
     end[p] += size;
-    const bool larger = size >= next[p];
-    heavy[p] = larger ? v : heavy[p];
-    next[p] = larger ? size : next[p];
+    const int32_t heavier[2] = {heavy[p], v};
+    heavy[p] = heavier[size >= next[p]];
+    next[p] = std::max(next[p], size);
   }
   // Top-down, a node's place is known from its parent's: right after it for
   // the heavy child, else the parent's next free place.
@@ -79,7 +80,8 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
       next_root += size;
     } else {
       const bool is_heavy = heavy[p] == v;
-      at = is_heavy ? index[p] + 1 : next[p];
+      const int32_t place[2] = {next[p], index[p] + 1};
+      at = place[is_heavy];
       next[p] += is_heavy ? 0 : size;
     }
     index[v] = at;
