@@ -85,6 +85,19 @@ class Function {
   void set_block_uncovered(int32_t block_id) { mark_block(block_id, 0); }
   Status set_decision_covered(int32_t decision_id) { return mark_decision(decision_id, 1); }
   Status set_decision_uncovered(int32_t decision_id) { return mark_decision(decision_id, 0); }
+  // The same, covered or not by `covered` (1 or 0): what the coverage reader
+  // calls for each value, without a branch on it.
+  void mark_block(int32_t block_id, int32_t covered) {
+    if (!has_flow_objects_ && is_graph_block(block_id)) return set_covered(block_id, covered);
+    mark_any_block(block_id, covered);
+  }
+  Status mark_decision(int32_t decision_id, int32_t covered) {
+    if (!has_flow_objects_ && is_decision(decision_id)) {
+      set_covered(decision_id, covered);
+      return Status::ok();
+    }
+    return mark_any_decision(decision_id, covered);
+  }
   void reset_coverage();
 
   // Weights.
@@ -148,27 +161,15 @@ class Function {
   void build_flow_objects();
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
   // The coverage setters: a block is made when missing; a decision must exist.
-  // The common case, an attribute of the flow graph and no objects made, is
-  // marked inline.
-  void mark_block(int32_t block_id, int32_t covered) {
-    if (!has_flow_objects_ && is_graph_block(block_id)) return set_covered(block_id, covered);
-    mark_any_block(block_id, covered);
-  }
-  Status mark_decision(int32_t decision_id, int32_t covered) {
-    if (!has_flow_objects_ && is_decision(decision_id)) {
-      set_covered(decision_id, covered);
-      return Status::ok();
-    }
-    return mark_any_decision(decision_id, covered);
-  }
+  // What the markers do beyond their common case (an attribute of the flow
+  // graph and no objects made, marked inline).
   void mark_any_block(int32_t block_id, int32_t covered);
   Status mark_any_decision(int32_t decision_id, int32_t covered);
   void set_covered(int32_t attribute, int32_t covered) {
     covered_[attribute] = covered != 0;
-    const uint8_t counted = covered == 0 && ignored_[attribute] == 0;
-    if (counted_[attribute] == counted) return;
+    const uint8_t counted = (covered == 0) & (ignored_[attribute] == 0);
+    path_weights_valid_ &= counted_[attribute] == counted;
     counted_[attribute] = counted;
-    path_weights_valid_ = false;
   }
   // The attribute ids of a pair query; the failures name what is missing.
   Status block_or_error(int32_t block_id) const;

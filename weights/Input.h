@@ -63,7 +63,8 @@ class InputSource {
   }
   // The white space of both data formats: blank, tab, newline, vertical tab,
   // form feed, carriage return.
-  static bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+  // (Both tests are made, without a branch between them.)
+  static bool is_space(char c) { return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
 
   // Reads a command line: characters up to the next newline, at most
   // capacity - 1 of them (the newline is consumed, not stored; a longer line

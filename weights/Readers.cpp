@@ -213,11 +213,7 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
       if (read != InputSource::NumberResult::Ok) {
         return number_problem(stream, read, function_context + "block " + std::to_string(b) + " value");
       }
-      if (value > 0) {
-        pFunction->set_block_covered(b);
-      } else {
-        pFunction->set_block_uncovered(b);
-      }
+      pFunction->mark_block(b, value > 0);
     }
     for (int64_t d = nb; d < int64_t{nb} + nd; ++d) {
       int32_t value = 0;
@@ -226,8 +222,7 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
         return number_problem(stream, read, function_context + "decision " + std::to_string(d) + " value");
       }
       // d fits: the limit above keeps nb + nd far inside the 32-bit range.
-      Status marked = value > 0 ? pFunction->set_decision_covered(static_cast<int32_t>(d))
-                                : pFunction->set_decision_uncovered(static_cast<int32_t>(d));
+      Status marked = pFunction->mark_decision(static_cast<int32_t>(d), value > 0);
       if (!marked.is_ok()) {
         return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
                                    " is not a decision of the function");
