@@ -4,9 +4,12 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,6 +33,26 @@ namespace {
 // Some file systems report a failed write only when the file is closed, so
 // standard output is closed and checked at the end of a successful run (a
 // descriptor that was never open is no failure: nothing was written to it).
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Asks for the heap in huge pages where the system offers them on request:
+// a module of a million attributes touches some 100 MB, and taking that in
+// 4 KiB pages, one fault each, costs about a tenth of the run. The heap is
+// grown once by kHugeHeap of address space (nothing is touched, so nothing
+// is resident yet), the block handed back to malloc, which keeps it (the
+// trim threshold below is larger), and that range advised. Without such
+// pages, or when the block cannot be had, nothing changes.
+void ask_for_huge_pages() {
+  constexpr size_t kHugeHeap = size_t{512} << 20;
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  void* block = std::malloc(kHugeHeap);
+  if (block == nullptr) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kHugeHeap) & ~(kHugePage - 1);
+  std::free(block);
+  if (start < end) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+#endif
+
 int close_standard_output(int status) {
   if (::close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR || status != 0) return status;
   std::string message = std::string("sbweigh: cannot write standard output: ") + std::strerror(errno) + "\n";
@@ -50,6 +73,9 @@ int main(int argc, char** argv) {
   // Without fast bins, the many small temporaries of the functions of a large
   // module are not swept together again at every larger request.
   mallopt(M_MXFAST, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  ask_for_huge_pages();
+#endif
 #endif
   InputSource standard_input(STDIN_FILENO, "standard input", false);
   OutStream standard_error(STDERR_FILENO);
