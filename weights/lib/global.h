@@ -26,14 +26,26 @@ class OutStream {
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
-  OutStream& operator<<(std::string_view text) { return write(text.data(), text.size()); }
+  OutStream& operator<<(std::string_view text) {
+    if (text.size() > 4 || capacity_ - len_ < 4) return write(text.data(), text.size());
+    for (char c : text) data_[len_++] = c;  // a few characters, copied here
+    return *this;
+  }
   OutStream& operator<<(const char* text);
   OutStream& operator<<(char c) {
     if (len_ == capacity_) grow(1);
     data_[len_++] = c;
     return *this;
   }
-  OutStream& operator<<(int32_t value) { return write_integer(value); }
+  OutStream& operator<<(int32_t value) {
+    // Numbers below 100, most of what the dumps print, are written here.
+    if (static_cast<uint32_t>(value) < 100 && capacity_ - len_ >= 2) {
+      if (value >= 10) data_[len_++] = static_cast<char>('0' + value / 10);
+      data_[len_++] = static_cast<char>('0' + value % 10);
+      return *this;
+    }
+    return write_integer(value);
+  }
   OutStream& operator<<(int64_t value) { return write_integer(value); }
   OutStream& write(const char* bytes, size_t n);
   OutStream& write_integer(int64_t value);
