@@ -80,14 +80,16 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
   if (!built.is_ok()) return Status::input_error(in.location() + ": " + where() + ": " + built.message());
   const int32_t nb = record.num_blocks, n = record.num_attributes();
   const size_t size = static_cast<size_t>(n);
-  marks_ = std::make_unique<uint8_t[]>(3 * size);  // all 0
-  covered_ = {marks_.get(), size};
-  ignored_ = {marks_.get() + size, size};
-  counted_ = {marks_.get() + 2 * size, size};
+  const size_t num_super_blocks = static_cast<size_t>(analysis_.num_super_blocks());
+  state_ = std::make_unique<int32_t[]>(num_super_blocks + (3 * size + 3) / 4);  // all 0
+  weights_ = {state_.get(), num_super_blocks};
+  uint8_t* const marks = reinterpret_cast<uint8_t*>(state_.get() + num_super_blocks);
+  covered_ = {marks, size};
+  ignored_ = {marks + size, size};
+  counted_ = {marks + 2 * size, size};
   for (int32_t b : record.ignored_blocks) ignored_[b] = 1;
   for (int32_t i = 0; i < n - nb; ++i) ignored_[nb + i] = record.decisions[i].ignored ? 1 : 0;
   for (int32_t a = 0; a < n; ++a) counted_[a] = ignored_[a] == 0;
-  weights_.assign(static_cast<size_t>(analysis_.num_super_blocks()), 0);
   if (record.with_positions()) {
     name = copy_string(record.name.c_str());
     set_position(record.position.start_line, record.position.start_column, record.position.end_line,
@@ -238,11 +240,12 @@ Status Function::super_block_or_error(int32_t super_block_id) const {
 }
 
 int32_t Function::pair_weight(int32_t attribute1, int32_t attribute2) {
+  if (!path_weights_) path_weights_ = std::make_unique<FunctionAnalysis::PathWeights>();
   if (!path_weights_valid_) {
-    analysis_.path_weights(counted_, path_weights_);
+    analysis_.path_weights(counted_, *path_weights_);
     path_weights_valid_ = true;
   }
-  return analysis_.pair_weight(attribute1, attribute2, counted_, path_weights_);
+  return analysis_.pair_weight(attribute1, attribute2, counted_, *path_weights_);
 }
 
 Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute* pAttribute2, int32_t& weight) {

@@ -190,17 +190,19 @@ class Function {
 
   std::unique_ptr<FunctionRecord> positions_;  // with positions only: the record's positions and labels
   FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
-  std::unique_ptr<uint8_t[]> marks_;  // the three arrays below, one after the other
+  // The weights, then the three marks, in one block: what the coverage and
+  // the weights touch of a function lies together.
+  std::unique_ptr<int32_t[]> state_;
+  std::span<int32_t> weights_;        // by super block id: the stored weight (0 before the first weight dump)
   std::span<uint8_t> covered_;        // by attribute id: 1 while the coverage says executed
   std::span<uint8_t> ignored_;        // by attribute id: 1 when the graph info excludes it
   std::span<uint8_t> counted_;        // by attribute id: 1 while neither covered nor ignored
-  std::vector<int32_t> weights_;  // by super block id: the stored weight (0 before the first weight dump)
   struct ExtraBlocks {
     std::deque<ExtraBlock> list;  // in the order coverage made them
     KeyIndex<ExtraBlock> index;   // by id, into the list
   };
   std::unique_ptr<ExtraBlocks> extra_blocks_;  // null until coverage makes the first
-  FunctionAnalysis::PathWeights path_weights_;  // of counted_ while path_weights_valid_
+  std::unique_ptr<FunctionAnalysis::PathWeights> path_weights_;  // of counted_ while path_weights_valid_ (null before the first pair query)
   bool path_weights_valid_ = false;
   bool has_flow_objects_ = true;    // the objects are the function's state: it was never read, or they were made
   bool has_super_block_objects_ = false;  // super_block_table and the dominator graph are filled

@@ -246,13 +246,17 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   return Status::ok();
 }
 
-void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const {
+void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32_t> by_super_block) const {
   const WorkspaceLease w(num_attributes());
   Scratch::Frame frame(w->scratch);
   std::span<int32_t> by_attribute = frame.ints(static_cast<size_t>(num_attributes()));
   dominance_weights(pre_, post_, counted, by_attribute, w->scratch);
-  by_super_block.resize(static_cast<size_t>(num_super_blocks()));
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
+}
+
+void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const {
+  by_super_block.resize(static_cast<size_t>(num_super_blocks()));
+  weights(counted, std::span<int32_t>(by_super_block));
 }
 
 FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {

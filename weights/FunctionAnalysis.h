@@ -58,7 +58,9 @@ class FunctionAnalysis {
 
   // counted[a] != 0: attribute a is neither covered nor ignored (one entry
   // per attribute). by_super_block[s]: the counted attributes of s and of all
-  // its ancestors. O(N log N).
+  // its ancestors (a span has one entry per super block; a vector is sized).
+  // O(N log N).
+  void weights(std::span<const uint8_t> counted, std::span<int32_t> by_super_block) const;
   void weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const;
   // `super_block` and every super block from which it can be reached.
   void ancestors(int32_t super_block, std::vector<int32_t>& out) const;
