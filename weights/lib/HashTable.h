@@ -38,12 +38,13 @@ class HashTable {
   void insert(Type* pItem) {
     index = hash(pItem);
     WEIGHTS_ASSERT((0 <= index) && (index < num_buckets));
-    if (keys().key_index.insert(item_key(*pItem), pItem)) {
-      if (keys_->pending.empty() && (ordered_.empty() || last_bucket_ <= index)) {
-        ordered_.push_back(pItem);  // still in bucket order: no sort needed later
-        last_bucket_ = index;
+    Keys& k = keys();
+    if (k.key_index.insert(item_key(*pItem), pItem)) {
+      if (k.pending.empty() && (k.ordered.empty() || k.last_bucket <= index)) {
+        k.ordered.push_back(pItem);  // still in bucket order: no sort needed later
+        k.last_bucket = index;
       } else {
-        keys_->pending.push_back(pItem);
+        k.pending.push_back(pItem);
       }
     }
   }
@@ -57,24 +58,22 @@ class HashTable {
 
   // Makes room for `n` more items whose keys are first..first+n-1.
   void reserve(int32_t first, size_t n) {
-    keys().key_index.reserve_range(first, n);
-    std::vector<Type*>& next = ordered_.empty() && n <= static_cast<size_t>(num_buckets) ? ordered_ : keys_->pending;
+    Keys& k = keys();
+    k.key_index.reserve_range(first, n);
+    std::vector<Type*>& next = k.ordered.empty() && n <= static_cast<size_t>(num_buckets) ? k.ordered : k.pending;
     next.reserve(next.size() + n);
   }
 
   // Removes every entry (the items are not deleted).
-  void clear() {
-    ordered_.clear();
-    ordered_.shrink_to_fit();
-    keys_.reset();
-    last_bucket_ = 0;
-  }
+  void clear() { keys_.reset(); }
 
   // All items in iteration order. Inserting into the table while walking
   // this array is not supported.
   const std::vector<Type*>& items_in_order() const {
-    if (keys_ && !keys_->pending.empty()) merge_pending();
-    return ordered_;
+    static const std::vector<Type*> kNone;
+    if (!keys_) return kNone;
+    if (!keys_->pending.empty()) merge_pending();
+    return keys_->ordered;
   }
 
   int32_t num_buckets = 0;   // at least 1
@@ -82,10 +81,12 @@ class HashTable {
   int32_t index = 0;         // bucket of the latest insert
 
  private:
-  // The key index and the items inserted out of bucket order: made by the
-  // first insert, so that an empty table costs a few words.
+  // The items and their key index: made by the first insert, so that an
+  // empty table costs a few words.
   struct Keys {
-    std::vector<Type*> pending;  // inserted since ordered_ was sorted
+    std::vector<Type*> ordered;  // items in iteration order
+    int32_t last_bucket = 0;     // bucket of ordered.back()
+    std::vector<Type*> pending;  // inserted since `ordered` was sorted
     KeyIndex<Type> key_index;
   };
   Keys& keys() {
@@ -94,21 +95,20 @@ class HashTable {
   }
 
   void merge_pending() const {
+    std::vector<Type*>& ordered = keys_->ordered;
     std::vector<Type*>& pending = keys_->pending;
-    const size_t sorted = ordered_.size();
-    auto item = [&](size_t i) { return i < sorted ? ordered_[i] : pending[i - sorted]; };
+    const size_t sorted = ordered.size();
+    auto item = [&](size_t i) { return i < sorted ? ordered[i] : pending[i - sorted]; };
     Adjacency by_bucket = group_by_key(
         num_buckets, sorted + pending.size(), [&](size_t i) { return hash(item(i)); },
         [](size_t i) { return static_cast<int32_t>(i); });
     std::vector<Type*> merged(by_bucket.targets.size());
     for (size_t k = 0; k < merged.size(); ++k) merged[k] = item(static_cast<size_t>(by_bucket.targets[k]));
-    ordered_.swap(merged);
+    ordered.swap(merged);
     pending.clear();
     pending.shrink_to_fit();
-    last_bucket_ = ordered_.empty() ? 0 : hash(ordered_.back());
+    keys_->last_bucket = ordered.empty() ? 0 : hash(ordered.back());
   }
 
-  mutable std::vector<Type*> ordered_;  // items in iteration order
-  mutable int32_t last_bucket_ = 0;     // bucket of ordered_.back()
-  std::unique_ptr<Keys> keys_;          // null until the first insert or reserve
+  std::unique_ptr<Keys> keys_;  // null until the first insert or reserve (sorting pending items keeps it const)
 };
