@@ -3,14 +3,9 @@
 #include <algorithm>
 
 namespace {
-bool in_subtree(std::span<const int32_t> enter, std::span<const int32_t> leave, int32_t ancestor, int32_t node) {
-  return enter[ancestor] <= enter[node] && enter[node] < leave[ancestor];
-}
-
 // x in anc(y): x dominates or post-dominates y (or is y).
 bool is_ancestor(const ProbeGraph& g, int32_t x, int32_t y) {
-  return in_subtree(g.dominator_enter, g.dominator_leave, x, y) ||
-         in_subtree(g.post_dominator_enter, g.post_dominator_leave, x, y);
+  return g.dominators.contains(x, y) || g.post_dominators.contains(x, y);
 }
 }  // namespace
 
@@ -22,8 +17,7 @@ std::vector<int32_t> plan_probes(const ProbeGraph& g) {
   if (g.entry >= 0) role[g.entry] |= Entry;
   if (g.exit >= 0) role[g.exit] |= Exit;
   for (int32_t a = 0; a < n; ++a) {
-    for (int32_t i = g.successor_begin[a]; i < g.successor_begin[a + 1]; ++i) {
-      const int32_t b = g.successors[i];
+    for (int32_t b : g.successors[a]) {
       if (g.super_block_of[a] == g.super_block_of[b]) continue;
       if (!is_ancestor(g, b, a)) role[b] |= Entry;
       if (!is_ancestor(g, a, b)) role[a] |= Exit;
@@ -48,8 +42,7 @@ std::vector<int32_t> plan_probes(const ProbeGraph& g) {
         needs[k] = 1;
         break;
       }
-      for (int32_t i = g.successor_begin[v]; i < g.successor_begin[v + 1]; ++i) {
-        const int32_t w = g.successors[i];
+      for (int32_t w : g.successors[v]) {
         if (g.super_block_of[w] == k && !reached[w]) {
           reached[w] = 1;
           queue.push_back(w);
@@ -65,26 +58,19 @@ std::vector<int32_t> plan_probes(const ProbeGraph& g) {
   return probe;
 }
 
-int32_t count_dominator_rule_probes(const ProbeGraph& g, std::span<const int32_t> dominator_parent) {
-  const int32_t n = g.num_nodes;
-  std::vector<uint8_t> has_child(static_cast<size_t>(n), 0);
-  for (int32_t v = 0; v < n; ++v) {
-    if (dominator_parent[v] >= 0) has_child[dominator_parent[v]] = 1;
-  }
+int32_t count_dominator_rule_probes(const ProbeGraph& g) {
   int32_t count = 0;
-  for (int32_t a = 0; a < n; ++a) {
-    bool chosen = !has_child[a];
-    for (int32_t i = g.successor_begin[a]; i < g.successor_begin[a + 1] && !chosen; ++i) {
-      chosen = !in_subtree(g.dominator_enter, g.dominator_leave, a, g.successors[i]);
-    }
+  for (int32_t a = 0; a < g.num_nodes; ++a) {
+    bool chosen = g.dominators.end[a] == g.dominators.index[a] + 1;  // a leaf: its subtree is itself
+    for (int32_t b : g.successors[a]) chosen = chosen || !g.dominators.contains(a, b);
     count += chosen;
   }
   return count;
 }
 
-void expand_probes(std::span<const int32_t> fired, std::span<const int32_t> dominator_parent,
-                   std::span<const int32_t> post_dominator_parent, std::vector<uint8_t>& covered) {
-  const size_t n = dominator_parent.size();
+void expand_probes(std::span<const int32_t> fired, const TreeView& dominators, const TreeView& post_dominators,
+                   std::vector<uint8_t>& covered) {
+  const size_t n = dominators.parent.size();
   // Bit 1: reached along the dominator tree, bit 2: along the post-dominator
   // tree; a walk up a tree stops at the first node it already reached.
   std::vector<uint8_t> seen(n, 0);
@@ -92,8 +78,8 @@ void expand_probes(std::span<const int32_t> fired, std::span<const int32_t> domi
     for (; v >= 0 && !(seen[v] & bit); v = parent[v]) seen[v] |= bit;
   };
   for (int32_t p : fired) {
-    climb(p, dominator_parent, 1);
-    climb(p, post_dominator_parent, 2);
+    climb(p, dominators.parent, 1);
+    climb(p, post_dominators.parent, 2);
   }
   covered.assign(n, 0);
   for (size_t v = 0; v < n; ++v) covered[v] = seen[v] != 0;

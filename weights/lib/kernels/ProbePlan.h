@@ -69,23 +69,18 @@
 #include <span>
 #include <vector>
 
-// One function's graphs as the plan needs them. Nodes are 0..num_nodes-1.
+#include "weights/lib/kernels/Adjacency.h"
+#include "weights/lib/kernels/Weights.h"
+
+// One function's graphs as the plan needs them. Nodes are 0..n-1.
 struct ProbeGraph {
+  AdjacencyView successors;  // the flow graph
   int32_t num_nodes = 0;
   int32_t entry = -1;
   int32_t exit = -1;
-  // Successors of node v: successors[successor_begin[v] .. successor_begin[v+1]).
-  std::span<const int32_t> successor_begin;
-  std::span<const int32_t> successors;
-  // Pre-order intervals of the dominator tree and the post-dominator tree:
-  // u is an ancestor of v (or v itself) in the tree exactly when
-  // enter[u] <= enter[v] < leave[u].
-  std::span<const int32_t> dominator_enter;
-  std::span<const int32_t> dominator_leave;
-  std::span<const int32_t> post_dominator_enter;
-  std::span<const int32_t> post_dominator_leave;
-  // The super block of every node, super blocks 0..num_super_blocks-1.
-  std::span<const int32_t> super_block_of;
+  TreeView dominators;       // the dominator tree
+  TreeView post_dominators;  // the post-dominator tree
+  std::span<const int32_t> super_block_of;  // by node, super blocks 0..num_super_blocks-1
   int32_t num_super_blocks = 0;
 };
 
@@ -94,14 +89,14 @@ struct ProbeGraph {
 // numbered before decisions), or -1 when k needs none. O(N + E).
 std::vector<int32_t> plan_probes(const ProbeGraph& graph);
 
-// The probes the published dominator rule places on the same graph: every
-// leaf of the dominator tree and every node with an edge to a node it does
-// not dominate. Returns how many nodes that is, each counted once. O(N + E).
-int32_t count_dominator_rule_probes(const ProbeGraph& graph, std::span<const int32_t> dominator_parent);
+// How many probes the published dominator rule places on the same graph:
+// every leaf of the dominator tree and every node with an edge to a node it
+// does not dominate, each counted once. O(N + E).
+int32_t count_dominator_rule_probes(const ProbeGraph& graph);
 
 // The coverage inferred from fired probes: covered[v] = 1 for every node on
 // the dominator tree path or the post-dominator tree path from a fired node
-// to its root (covered is resized to num_nodes and cleared first). Each node
-// is visited at most once per tree: O(N).
-void expand_probes(std::span<const int32_t> fired, std::span<const int32_t> dominator_parent,
-                   std::span<const int32_t> post_dominator_parent, std::vector<uint8_t>& covered);
+// to its root (covered is resized to n and cleared first). Each node is
+// visited at most once per tree: O(N).
+void expand_probes(std::span<const int32_t> fired, const TreeView& dominators, const TreeView& post_dominators,
+                   std::vector<uint8_t>& covered);
