@@ -7,6 +7,7 @@
 // that no run covers without also covering one of its descendants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "weights/FunctionAnalysis.h"
 #include "weights/lib/kernels/ProbePlan.h"
 
 namespace {
@@ -26,7 +28,7 @@ struct Brute {
   std::vector<Bits> dom, pdom, anc;
   std::vector<int32_t> dom_parent, pdom_parent, super_block;
   int32_t num_super_blocks = 0;
-  std::vector<int32_t> dom_enter, dom_leave, pdom_enter, pdom_leave;
+  std::vector<int32_t> dom_order, dom_enter, dom_leave, pdom_order, pdom_enter, pdom_leave;
   std::set<Bits> runs;  // what each complete run covers
 
   Bits bit(int v) const { return Bits{1} << v; }
@@ -57,8 +59,8 @@ std::vector<Bits> dominator_sets(const std::vector<std::vector<int32_t>>& next, 
 
 // Parents (the strict dominator that all other strict dominators dominate)
 // and pre-order intervals of the tree given by dominator sets.
-void tree(const std::vector<Bits>& dom, std::vector<int32_t>& parent, std::vector<int32_t>& enter,
-          std::vector<int32_t>& leave) {
+void tree(const std::vector<Bits>& dom, std::vector<int32_t>& parent, std::vector<int32_t>& order,
+          std::vector<int32_t>& enter, std::vector<int32_t>& leave) {
   const int n = static_cast<int>(dom.size());
   parent.assign(n, -1);
   for (int v = 0; v < n; ++v) {
@@ -82,6 +84,7 @@ void tree(const std::vector<Bits>& dom, std::vector<int32_t>& parent, std::vecto
       continue;
     }
     enter[v] = clock++;
+    order.push_back(v);
     stack.emplace_back(v, true);
     for (int c = 0; c < n; ++c) {
       if (parent[c] == v) stack.emplace_back(c, false);
@@ -118,8 +121,8 @@ Brute random_graph(std::mt19937& rng) {
     }
     ++b.num_super_blocks;
   }
-  tree(b.dom, b.dom_parent, b.dom_enter, b.dom_leave);
-  tree(b.pdom, b.pdom_parent, b.pdom_enter, b.pdom_leave);
+  tree(b.dom, b.dom_parent, b.dom_order, b.dom_enter, b.dom_leave);
+  tree(b.pdom, b.pdom_parent, b.pdom_order, b.pdom_enter, b.pdom_leave);
   // Complete runs: (node, visited set) states from the entry; a run ends at the exit.
   std::set<std::pair<int, Bits>> seen{{0, b.bit(0)}};
   std::vector<std::pair<int, Bits>> work{{0, b.bit(0)}};
@@ -155,15 +158,12 @@ TEST(ProbePlanAgainstRuns, InferenceExactAndEveryProbeNeeded) {
     Brute b = random_graph(rng);
     Csr c = csr(b.succ);
     ProbeGraph g;
+    g.successors = AdjacencyView(c.begin.data(), c.targets.data());
     g.num_nodes = b.n;
     g.entry = 0;
     g.exit = b.n - 1;
-    g.successor_begin = c.begin;
-    g.successors = c.targets;
-    g.dominator_enter = b.dom_enter;
-    g.dominator_leave = b.dom_leave;
-    g.post_dominator_enter = b.pdom_enter;
-    g.post_dominator_leave = b.pdom_leave;
+    g.dominators = TreeView{b.dom_parent, b.dom_order, b.dom_enter, b.dom_leave};
+    g.post_dominators = TreeView{b.pdom_parent, b.pdom_order, b.pdom_enter, b.pdom_leave};
     g.super_block_of = b.super_block;
     g.num_super_blocks = b.num_super_blocks;
     std::vector<int32_t> probe = plan_probes(g);
@@ -193,12 +193,12 @@ TEST(ProbePlanAgainstRuns, InferenceExactAndEveryProbeNeeded) {
         if (p >= 0 && (run >> p & 1)) fired.push_back(p);
       }
       std::vector<uint8_t> covered;
-      expand_probes(fired, b.dom_parent, b.pdom_parent, covered);
+      expand_probes(fired, g.dominators, g.post_dominators, covered);
       Bits inferred = 0;
       for (int v = 0; v < b.n; ++v) inferred |= covered[v] ? b.bit(v) : 0;
       ASSERT_EQ(inferred, run) << "round " << round;
     }
-    int32_t rule = count_dominator_rule_probes(g, b.dom_parent);
+    int32_t rule = count_dominator_rule_probes(g);
     int32_t ours = 0;
     for (int32_t p : probe) ours += p >= 0;
     // Every valid probe set has a node in each super block the plan chose.
@@ -212,17 +212,34 @@ TEST(ProbePlanAgainstRuns, InferenceExactAndEveryProbeNeeded) {
   RecordProperty("nodes", static_cast<int>(nodes));
 }
 
-// The smallest case the plan must get right: in an if-then (A -> S -> N and
-// A -> N) the super blocks are {A, N} and {S}; the leaf {S} alone cannot tell
-// the run A -> N from no run at all, so {A, N} needs a probe too.
-TEST(ProbePlanAgainstRuns, IfThenNeedsMoreThanTheLeaves) {
-  // A = 0, S = 1, N = 2.
-  std::vector<int32_t> begin{0, 2, 3, 3}, succ{1, 2, 2};
-  std::vector<int32_t> dom_enter{0, 1, 2}, dom_leave{3, 2, 3};  // A over S and N
-  std::vector<int32_t> pdom_enter{1, 2, 0}, pdom_leave{2, 3, 3};  // N over A and S
-  std::vector<int32_t> super_block{0, 1, 0};
-  ProbeGraph g{3, 0, 2, begin, succ, dom_enter, dom_leave, pdom_enter, pdom_leave, super_block, 2};
-  EXPECT_EQ(plan_probes(g), (std::vector<int32_t>{0, 1}));
+// The smallest case the plan must get right, through the model's analysis:
+// in an if-then (A -> S -> N and A -> N, written as blocks with decisions) the
+// leaves of the super block graph alone cannot tell the run A -> N from no
+// run at all, so the super block of A and N needs a probe too unless the arm
+// A -> N has its own.
+TEST(ProbePlanOfAnalysis, IfThenNeedsMoreThanTheLeaves) {
+  // Blocks A = 0, S = 1, N = 2; decisions 3 (A -> S) and 4 (A -> N); edge S -> N.
+  FunctionRecord record;
+  record.num_blocks = 3;
+  record.decisions = {{0, 1, false}, {0, 2, false}};
+  record.edges = {{1, 2}};
+  FunctionAnalysis analysis;
+  ASSERT_TRUE(FunctionAnalysis::build(record, analysis).is_ok());
+  std::vector<int32_t> plan = analysis.probe_plan();
+  // Every run takes decision 3 or decision 4: one probe in each arm's super
+  // block, none on {A, N}, whose coverage follows from either.
+  std::vector<int32_t> probes;
+  for (int32_t p : plan) {
+    if (p >= 0) probes.push_back(p);
+  }
+  std::sort(probes.begin(), probes.end());
+  EXPECT_EQ(probes, (std::vector<int32_t>{1, 4})) << "S carries its arm's probe (a block before its decision)";
+  EXPECT_EQ(analysis.count_dominator_rule_probes(), 3);  // the dominator tree's leaves S, 4 and N
+  std::vector<uint8_t> covered;
+  analysis.expand_probes(std::vector<int32_t>{4}, covered);
+  EXPECT_EQ(covered, (std::vector<uint8_t>{1, 0, 1, 0, 1}));
+  analysis.expand_probes(std::vector<int32_t>{1}, covered);
+  EXPECT_EQ(covered, (std::vector<uint8_t>{1, 1, 1, 1, 0}));
 }
 
 }  // namespace
