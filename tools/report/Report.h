@@ -1,0 +1,81 @@
+// Report: what the report says, apart from how it is shown: coverage now and
+// after the plan, every function and file with its coverage, every source
+// line's state and the heaviest super block on it, and the plan's steps with
+// where to aim. The renderers (TextReport.cpp, JsonReport.cpp) only format it.
+// Orders: functions and files in the program's order; steps by rank; a step's
+// aims by file (the function's own first) and line, a branch before the lines
+// it shares a line with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Plan.h"
+#include "Program.h"
+
+namespace report {
+
+// Blocks and decisions that count: how many are covered, of how many.
+struct Coverage {
+  int64_t covered = 0;
+  int64_t total = 0;
+};
+
+struct LineReport {
+  uint8_t state = 0;   // 0: no code that counts, 1: not run, 2: run
+  int32_t weight = 0;  // the heaviest super block with a member on the line, before the plan; 0: none
+};
+
+struct FileReport {
+  Coverage coverage;
+  int32_t lines = 0;  // lines with code that counts
+  int32_t lines_run = 0;
+  int32_t functions = 0;  // functions it defines
+  int32_t functions_entered = 0;
+  int32_t heaviest = 0;
+  std::vector<LineReport> by_line;  // by line number (entry 0 unused)
+};
+
+struct FunctionReport {
+  Coverage coverage;
+  bool entered = false;  // something in it ran
+  int32_t heaviest = 0;  // its heaviest super block, before the plan
+};
+
+// One place to aim at: lines of a file, or an arm of a branch.
+struct Aim {
+  enum class Kind { Lines, Branch };
+  Kind kind = Kind::Lines;
+  int32_t file = -1;                              // Lines: index into Program::files (-1: not known)
+  std::vector<std::pair<int32_t, int32_t>> runs;  // Lines: runs of consecutive lines, first and last
+  Branch branch;                                  // Branch
+};
+
+struct StepReport {
+  PlanStep step;
+  int32_t blocks = 0;     // of step.weight, how many are blocks
+  int32_t decisions = 0;  // and how many decisions
+  Coverage after;         // all modules, after this step
+  std::vector<Aim> aims;  // the target's own places
+  // The branches outside the target that the step newly covers: a test that
+  // reaches the target takes each of them (they lie on every path through it).
+  std::vector<Aim> on_the_way;
+};
+
+struct Report {
+  const Program* program = nullptr;
+  Coverage now;
+  Coverage after;  // after the whole plan
+  std::vector<FunctionReport> functions;  // by Program::functions index
+  std::vector<FileReport> files;          // by Program::files index
+  std::vector<StepReport> steps;
+  int32_t top = 0;
+  int32_t min_weight = 0;
+};
+
+// Builds the report of `program` with `steps` planned by `planner`.
+Report make_report(const Program& program, const Planner& planner, std::vector<PlanStep> steps);
+
+}  // namespace report

@@ -1,0 +1,138 @@
+// sbweigh-report: from a program's coverage files to the next tests to write,
+// best first. Reads every module the command line names (see Inputs.h), plans
+// (Plan.h), builds the report (Report.h) and writes it as text or JSON
+// (Renderers.h). Files that cannot be read are named on standard error, one
+// line each, after the report of the others; the status is then 1.
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "Inputs.h"
+#include "Load.h"
+#include "Options.h"
+#include "Plan.h"
+#include "Progress.h"
+#include "Renderers.h"
+#include "Report.h"
+
+namespace {
+
+// Writes one line to standard error, "sbweigh-report: " first unless `bare`.
+void write_error(std::string_view message, bool bare = false) {
+  std::string line = bare ? "" : "sbweigh-report: ";
+  line += message;
+  line += '\n';
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+[[noreturn]] void out_of_memory() {
+  static const char kMessage[] = "sbweigh-report: out of memory\n";
+  if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(1);
+}
+
+// Writes all of `text` to standard output. False after a failed write, with
+// the reason in `error` (0: nothing to say, the reader has gone away).
+bool write_output(const std::string& text, int& error) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno == EPIPE ? 0 : errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the report or help text; false (the failure said) when it cannot.
+bool emit(const std::string& text) {
+  int error = 0;
+  if (write_output(text, error)) return true;
+  if (error != 0) write_error(std::string("cannot write standard output: ") + std::strerror(error));
+  return false;
+}
+
+int run(int argc, char** argv) {
+  report::Options options;
+  Status status = report::parse_options(argc, argv, options);
+  if (!status.is_ok()) {
+    write_error(status.message());
+    write_error(report::usage(), true);
+    return 1;
+  }
+  if (options.help) return emit(report::help_text()) ? 0 : 1;
+
+  report::Program program;
+  std::vector<report::ModuleInput> inputs;
+  status = report::find_inputs(options.paths, inputs, program.errors);
+  if (!status.is_ok()) {
+    write_error(status.message());
+    return 1;
+  }
+  if (inputs.empty() && program.errors.empty()) {
+    write_error("no notes files (.gcno) or graph info files found");
+    return 1;
+  }
+
+  {
+    report::Loader loader(program, std::filesystem::path(options.source_root.empty() ? "." : options.source_root));
+    report::Progress progress(inputs.size(), isatty(STDERR_FILENO) == 1);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      loader.load(inputs[i], static_cast<int32_t>(i + 1));
+      progress.update(i + 1);
+    }
+  }
+
+  bool written = true;
+  if (!program.modules.empty()) {
+    report::Planner planner(program);
+    report::Report result = report::make_report(program, planner, planner.plan(options.top, options.min_weight));
+    result.top = options.top;
+    result.min_weight = options.min_weight;
+    written = emit(options.json ? report::render_json(result) : report::render_text(result));
+  }
+  for (const report::FileError& error : program.errors) write_error(error.message);
+  return written && program.errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
+#if defined(__GLIBC__)
+  // As in sbweigh: the analysis makes and drops many temporaries per function.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MXFAST, 0);
+#endif
+  const int status = run(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+  return status;
+#else
+  // The program and its analyses are left to the system: freeing them
+  // object by object would only slow the exit.
+  std::_Exit(status);
+#endif
+}
