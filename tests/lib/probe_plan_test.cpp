@@ -154,7 +154,7 @@ Csr csr(const std::vector<std::vector<int32_t>>& lists) {
 TEST(ProbePlanAgainstRuns, InferenceExactAndEveryProbeNeeded) {
   std::mt19937 rng(20261213);
   int64_t probes = 0, nodes = 0, dominator_rule = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 40000; ++round) {
     Brute b = random_graph(rng);
     Csr c = csr(b.succ);
     ProbeGraph g;

@@ -40,6 +40,17 @@ const OptionSpec kOptions[] = {
        o.source_root = v;
        return Status::ok();
      }},
+    {"--probes", nullptr, "the probes to instrument instead of the tests to write",
+     [](Options& o, const std::string&) {
+       o.probes = true;
+       return Status::ok();
+     }},
+    {"--expand-probes", "HITS", "write the coverage info that follows from the probes fired in HITS",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return Status::argument_error("--expand-probes needs a file");
+       o.hits = v;
+       return Status::ok();
+     }},
     {"--help", nullptr, "show this help",
      [](Options& o, const std::string&) {
        o.help = true;
@@ -106,6 +117,9 @@ Status parse_options(int argc, const char* const* argv, Options& options) {
     RETURN_IF_ERROR(spec->set(options, value));
   }
   if (!options.help && options.paths.empty()) return Status::argument_error("no PATH given");
+  if (options.probes && !options.hits.empty()) {
+    return Status::argument_error("--probes and --expand-probes exclude each other");
+  }
   return Status::ok();
 }
 

@@ -15,6 +15,8 @@ struct Options {
   int32_t min_weight = 1;   // targets lighter than this are not listed
   bool json = false;        // JSON instead of text for people
   std::string source_root;  // files are shown relative to it; empty: the current directory
+  bool probes = false;      // the probe plan instead of the test plan
+  std::string hits;         // not empty: expand the probes fired in this file to coverage info
   bool help = false;
   std::vector<std::string> paths;
 };

@@ -21,6 +21,7 @@
 #include "Load.h"
 #include "Options.h"
 #include "Plan.h"
+#include "Probes.h"
 #include "Progress.h"
 #include "Renderers.h"
 #include "Report.h"
@@ -105,7 +106,20 @@ int run(int argc, char** argv) {
   }
 
   bool written = true;
-  if (!program.modules.empty()) {
+  if (!program.modules.empty() && !options.hits.empty()) {
+    // The coverage that follows from the probes a run fired; nothing is
+    // written unless the whole hits file reads.
+    std::vector<std::vector<int32_t>> fired;
+    status = report::read_hits(options.hits, program, fired);
+    if (!status.is_ok()) {
+      write_error(status.message());
+      return 1;
+    }
+    written = emit(report::expand_to_coverage_info(program, fired));
+  } else if (!program.modules.empty() && options.probes) {
+    const report::ProbePlanReport plan = report::plan_probes(program);
+    written = emit(options.json ? report::render_probes_json(program, plan) : report::render_probes_text(program, plan));
+  } else if (!program.modules.empty()) {
     report::Planner planner(program);
     report::Report result = report::make_report(program, planner, planner.plan(options.top, options.min_weight));
     result.top = options.top;
