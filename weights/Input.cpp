@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "weights/lib/global.h"
+
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
@@ -174,13 +176,13 @@ bool InputSource::read_line(char* buffer, size_t capacity) {
   return true;
 }
 
-std::string InputSource::location() const { return name_ + ":" + std::to_string(token_line_); }
+std::string InputSource::location() const { return printable(name_) + ":" + std::to_string(token_line_); }
 
 std::string InputSource::last_token_for_message() const {
   constexpr size_t kShown = 40;
   std::string_view token(buffer_.data() + token_start_, token_length_);
-  if (token.size() <= kShown) return std::string(token);
-  return std::string(token.substr(0, kShown)) + "...";
+  if (token.size() <= kShown) return printable(token);
+  return printable(token.substr(0, kShown)) + "...";
 }
 
 namespace {

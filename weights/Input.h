@@ -42,9 +42,10 @@ class InputSource {
   bool read_line(char* buffer, size_t capacity);
 
   const std::string& name() const { return name_; }
-  // "NAME:LINE" of the most recent token (or of the current position).
+  // "NAME:LINE" of the most recent token (or of the current position), the
+  // name shown through printable().
   std::string location() const;
-  // The most recent token, for messages (shortened when long).
+  // The most recent token, for messages (shortened when long, through printable()).
   std::string last_token_for_message() const;
 
  private:

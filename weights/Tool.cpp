@@ -1,5 +1,6 @@
 #include "weights/Tool.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,11 @@ constexpr size_t kLineBufferSize = 1024;
 constexpr int kWordTableSize = 100;
 
 bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The answers could not be written (a full disk, a closed standard output).
+Status output_error(const OutStream& out) {
+  return Status::input_error(std::string("cannot write standard output: ") + std::strerror(out.error()));
+}
 }  // namespace
 
 int32_t convert_number(const char* text) {
@@ -89,9 +95,12 @@ int Tool::run(int argc, char** argv) {
       if (status.is_ok()) status = dispatch_commands();
     }
   }
+  // Answers that could not be written fail the run, whatever else happened:
+  // they are lost. A reader that went away (a closed pipe) is not told why.
+  if (!out_.flush()) status = output_error(out_);
   int exit_status = 0;
   if (!status.is_ok()) {
-    report(status);
+    if (out_.error() != EPIPE) report(status);
     exit_status = 1;
   }
   // The end of the program: every module goes, output is flushed.
@@ -114,7 +123,7 @@ Status Tool::select_input_stream(Input which, int count, char** words, int& posi
   if (stream == file.get()) stream = &standard_input_;
   file.reset();
   file = file_opener_ ? file_opener_(file_name) : InputSource::open_file(file_name);
-  if (!file) return Status::argument_error(std::string("Cannot open file `") + file_name + "'.");
+  if (!file) return Status::argument_error("Cannot open file `" + printable(file_name) + "'.");
   stream = file.get();
   return Status::ok();
 }
@@ -205,7 +214,7 @@ Status Tool::parse_arguments(int count, char** words, int first) {
       decision_id_ = convert_number(words[++i]);
       find_block_decision_pair_weight_ = 1;
     } else {
-      return Status::argument_error(std::string("Illegal argument `") + word + "'.");
+      return Status::argument_error("Illegal argument `" + printable(word) + "'.");
     }
   }
   return Status::ok();
@@ -243,7 +252,7 @@ Status Tool::run_interactive() {
     if (status.is_ok()) status = dispatch_commands();
     free_words(count, words.data());
     // A front end waits for each answer before it sends the next line.
-    out_.flush();
+    if (!out_.flush()) return output_error(out_);
     if (!status.is_ok()) return status;
   }
   return Status::ok();

@@ -6,7 +6,10 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "weights/Input.h"
 #include "weights/Tool.h"
@@ -22,6 +25,16 @@ namespace {
     // Nothing more can be said.
   }
   _exit(1);
+}
+
+// Some file systems report a failed write only when the file is closed, so
+// standard output is closed and checked at the end of a successful run (a
+// descriptor that was never open is no failure: nothing was written to it).
+int close_standard_output(int status) {
+  if (::close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR || status != 0) return status;
+  std::string message = std::string("sbweigh: cannot write standard output: ") + std::strerror(errno) + "\n";
+  write_all(STDERR_FILENO, message.data(), message.size());
+  return 1;
 }
 }  // namespace
 
@@ -53,6 +66,5 @@ int main(int argc, char** argv) {
   tool->leave_modules_at_end();
   int status = tool->run(argc, argv);
 #endif
-  standard_output().flush();
-  return status;
+  return close_standard_output(status);
 }

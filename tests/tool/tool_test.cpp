@@ -644,7 +644,7 @@ std::vector<Case> interactive_cases() {
                           "the following four arguments")),
       // Command lines split on blanks and tabs only.
       failing("CarriageReturnBelongsToTheWord", {}, "-find_num_super_blocks\r\n", "",
-              usage_error("Illegal argument `-find_num_super_blocks\r'.")),
+              usage_error("Illegal argument `-find_num_super_blocks\\r'.")),
       failing("MissingFileOnALine", {}, "-find_num_super_blocks\n-read_module_graph_info nothing.graph\n", "0\n",
               usage_error("Cannot open file `nothing.graph'.")),
       failing("QueryErrorEndsTheSession", {one},

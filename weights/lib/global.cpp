@@ -13,12 +13,12 @@ constexpr size_t kFileBufferSize = 1 << 16;
 
 OutStream::OutStream(int fd)
     : fd_(fd), data_(static_cast<char*>(std::malloc(kFileBufferSize))), len_(0),
-      capacity_(kFileBufferSize), failed_(false) {
+      capacity_(kFileBufferSize), error_(0) {
   WEIGHTS_ASSERT(data_ != nullptr);
 }
 
 OutStream::OutStream()
-    : fd_(-1), data_(static_cast<char*>(std::malloc(256))), len_(0), capacity_(256), failed_(false) {
+    : fd_(-1), data_(static_cast<char*>(std::malloc(256))), len_(0), capacity_(256), error_(0) {
   WEIGHTS_ASSERT(data_ != nullptr);
 }
 
@@ -65,19 +65,22 @@ OutStream& OutStream::write_integer(int64_t value) {
 }
 
 bool OutStream::flush() {
-  if (fd_ < 0) return !failed_;
+  if (fd_ >= 0 && error_ == 0 && len_ > 0) error_ = write_all(fd_, data_, len_);
+  if (fd_ >= 0) len_ = 0;
+  return error_ == 0;
+}
+
+int write_all(int fd, const char* bytes, size_t n) {
   size_t done = 0;
-  while (done < len_ && !failed_) {
-    ssize_t n = ::write(fd_, data_ + done, len_ - done);
-    if (n < 0) {
+  while (done < n) {
+    ssize_t written = ::write(fd, bytes + done, n - done);
+    if (written < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
-      break;
+      return errno;
     }
-    done += static_cast<size_t>(n);
+    done += static_cast<size_t>(written);
   }
-  len_ = 0;
-  return !failed_;
+  return 0;
 }
 
 OutStream& standard_output() {
@@ -89,15 +92,7 @@ void write_error_line(std::string_view text) {
   standard_output().flush();
   std::string line(text);
   line.push_back('\n');
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  write_all(STDERR_FILENO, line.data(), line.size());  // nowhere to report a failure
 }
 
 std::string printable(std::string_view text) {

@@ -13,7 +13,9 @@
 // these and returns it. A stream either writes to a file descriptor (flushed
 // when the buffer fills, on flush() and on destruction) or collects its bytes
 // in memory (tests, fuzzers). Appending costs O(length); numbers are formatted
-// by hand, without locale or formatted stream machinery.
+// by hand, without locale or formatted stream machinery. The first failed
+// write to the descriptor is kept (error()); from then on the stream drops
+// what it is given, and whoever owns it reports the failure.
 class OutStream {
  public:
   // A stream writing to file descriptor `fd`.
@@ -39,7 +41,10 @@ class OutStream {
   // Hands buffered bytes to the descriptor; no effect on an in-memory stream.
   // Returns false once a write to the descriptor has failed.
   bool flush();
-  bool failed() const { return failed_; }
+  bool failed() const { return error_ != 0; }
+  // The errno of the first failed write (EPIPE: the reader has gone away);
+  // 0 while every write has succeeded.
+  int error() const { return error_; }
 
   // The bytes collected so far (in-memory streams), or still buffered.
   std::string str() const { return std::string(data_, len_); }
@@ -51,8 +56,12 @@ class OutStream {
   char* data_;
   size_t len_;
   size_t capacity_;
-  bool failed_;
+  int error_;  // 0: no write has failed; else the errno of the first failure
 };
+
+// Writes all `n` bytes to descriptor `fd`, going on after partial writes and
+// interruptions. Returns 0, or the errno of the write that failed.
+int write_all(int fd, const char* bytes, size_t n);
 
 // The process's standard output. Everything the commands print goes here; it is
 // flushed after each command, before anything is written to standard error, and

@@ -3,21 +3,30 @@
 // the module coverage info that sbweigh reads.
 //
 // Everything is read, checked and converted in memory first; only then are
-// the outputs written, each to a temporary file in the target's directory
-// that is renamed over the target, so a failure leaves no half-written file.
+// the outputs written (OutputFiles.h: files replaced together or not at all,
+// devices and FIFOs written into). Every failure, running out of memory
+// included, is one "sbweigh-gcov: " line on standard error and status 1.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <random>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "GcovMapping.h"
 #include "GcovReader.h"
+#include "OutputFiles.h"
+#include "weights/lib/global.h"
 
 namespace {
 
@@ -42,10 +51,39 @@ struct Options {
   std::string data_path;  // empty: no data file
 };
 
+// Ends the run with one line on standard error. Names and paths in `message`
+// have been through printable().
 [[noreturn]] void fail(const std::string &message) {
-  std::fprintf(stderr, "sbweigh-gcov: %s\n", message.c_str());
-  std::fflush(stderr);
+  std::string line = "sbweigh-gcov: " + message + "\n";
+  write_all(STDERR_FILENO, line.data(), line.size());
   std::exit(1);
+}
+
+[[noreturn]] void out_of_memory() {
+  static const char kMessage[] = "sbweigh-gcov: out of memory\n";
+  write_all(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
+// An exception that escapes where none may (a destructor, a noexcept
+// function): out of memory is said as such; anything else is a fault.
+[[noreturn]] void on_terminate() {
+  if (std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const std::bad_alloc &) {
+      out_of_memory();
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
+// Writes the outputs; returns only when all are written.
+void write_or_fail(const std::vector<gcov::Output> &outputs) {
+  gcov::OutputResult written = gcov::write_outputs(outputs);
+  if (written.reader_gone) std::exit(1);  // standard output's reader has gone away: nothing to say
+  if (!written.status.is_ok()) fail(written.status.message());
 }
 
 bool parse_module_id(const std::string &text, int32_t &id) {
@@ -69,7 +107,7 @@ Options parse_options(int argc, char **argv) {
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      std::printf("%s\n\n%s", Usage, Help);
+      write_or_fail({{"-", std::string(Usage) + "\n\n" + Help}});
       std::exit(0);
     }
     std::string name = arg, value;
@@ -81,14 +119,14 @@ Options parse_options(int argc, char **argv) {
       has_value = true;
     }
     if (name != "--module-id" && name != "--graph" && name != "--coverage")
-      fail("unknown option '" + arg + "' (" + Usage + ")");
+      fail("unknown option '" + printable(arg) + "' (" + Usage + ")");
     if (!has_value) {
       if (i + 1 >= argc) fail("option " + name + " needs a value (" + Usage + ")");
       value = argv[++i];
     }
     if (name == "--module-id") {
       if (!parse_module_id(value, o.module_id))
-        fail("--module-id: '" + value + "' is not a number from 0 to 2147483647");
+        fail("--module-id: '" + printable(value) + "' is not a number from 0 to 2147483647");
     } else if (name == "--graph") {
       o.graph_path = value;
     } else {
@@ -103,11 +141,9 @@ Options parse_options(int argc, char **argv) {
   return o;
 }
 
-bool is_stdout(const std::string &path) { return path.empty() || path == "-"; }
-
 std::vector<unsigned char> read_file(const std::string &path) {
   std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) fail(path + ": cannot open: " + std::strerror(errno));
+  if (!file) fail(printable(path) + ": cannot open: " + std::strerror(errno));
   std::vector<unsigned char> bytes;
   unsigned char buffer[65536];
   size_t got;
@@ -115,123 +151,75 @@ std::vector<unsigned char> read_file(const std::string &path) {
   bool bad = std::ferror(file);
   int error = errno;
   std::fclose(file);
-  if (bad) fail(path + ": cannot read: " + std::strerror(error));
+  if (bad) fail(printable(path) + ": cannot read: " + std::strerror(error));
   return bytes;
 }
 
-// An output file being written: a temporary file beside the target.
-struct PendingFile {
-  std::string target;
-  std::string temp;
-};
-
-void remove_temps(const std::vector<PendingFile> &pending) {
-  for (const PendingFile &p : pending) std::remove(p.temp.c_str());
-}
-
-// Writes `text` to a new temporary file next to `target`; false with `error` set on failure.
-bool write_temp(const std::string &target, const std::string &text, PendingFile &pending, std::string &error) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%012llx", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
-    std::string temp = target + suffix;
-    std::FILE *file = std::fopen(temp.c_str(), "wbx");  // fails if the name is taken
-    if (!file) {
-      if (errno == EEXIST) continue;
-      error = target + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-    pending = PendingFile{target, temp};
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int write_error = errno;
-    if (std::fclose(file) != 0 && ok) {
-      ok = false;
-      write_error = errno;
-    }
-    if (!ok) {
-      std::remove(temp.c_str());
-      error = target + ": cannot write: " + std::strerror(write_error);
-      return false;
-    }
-    return true;
-  }
-  error = target + ": cannot create a temporary file beside it";
-  return false;
-}
-
+// The same file: the same inode when both exist, else the same name once
+// made absolute and resolved as far as it exists.
 bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ec1, ec2;
   auto pa = std::filesystem::weakly_canonical(a, ec1), pb = std::filesystem::weakly_canonical(b, ec2);
   return ec1 || ec2 ? a == b : pa == pb;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  Options o = parse_options(argc, argv);
+// Converts as the command line asks; returns only on success.
+void convert(const Options &o) {
+  using gcov::is_standard_output;
   bool has_data = !o.data_path.empty();
   bool write_coverage = has_data || o.coverage_given;
-  if (write_coverage && !is_stdout(o.graph_path) && !is_stdout(o.coverage_path) && same_file(o.graph_path, o.coverage_path))
+  if (write_coverage && !is_standard_output(o.graph_path) && !is_standard_output(o.coverage_path) &&
+      same_file(o.graph_path, o.coverage_path))
     fail("--graph and --coverage name the same file");
   for (const std::string *out : {&o.graph_path, &o.coverage_path})
     for (const std::string *in : {&o.notes_path, &o.data_path})
-      if (!is_stdout(*out) && !in->empty() && same_file(*out, *in)) fail(*out + ": an output would overwrite an input");
+      if (!is_standard_output(*out) && !in->empty() && same_file(*out, *in))
+        fail(printable(*out) + ": an output would overwrite an input");
 
+  // The readers name the files in their messages as given here.
+  const std::string notes_name = printable(o.notes_path), data_name = printable(o.data_path);
   gcov::Notes notes;
   std::vector<unsigned char> notes_bytes = read_file(o.notes_path);
-  gcov::Status status = gcov::read_notes(o.notes_path, notes_bytes, notes);
+  gcov::Status status = gcov::read_notes(notes_name, notes_bytes, notes);
   if (!status.ok()) fail(status.error);
   notes_bytes = std::vector<unsigned char>();
 
   std::vector<gcov::FunctionCounts> counts;
   if (has_data) {
     std::vector<unsigned char> data_bytes = read_file(o.data_path);
-    status = gcov::read_data(o.data_path, data_bytes, notes, o.notes_path, counts);
+    status = gcov::read_data(data_name, data_bytes, notes, notes_name, counts);
     if (!status.ok()) fail(status.error);
   }
 
   gcov::Module module;
-  status = gcov::build_module(notes, has_data ? &counts : nullptr, o.notes_path, module);
+  status = gcov::build_module(notes, has_data ? &counts : nullptr, notes_name, module);
   if (!status.ok()) fail(status.error);
 
-  std::string graph_text = gcov::format_graph_info(o.module_id, module.functions);
-  std::string coverage_text = write_coverage ? gcov::format_coverage_info(o.module_id, module.coverage) : "";
+  std::vector<gcov::Output> outputs;
+  outputs.push_back({o.graph_path, gcov::format_graph_info(o.module_id, module.functions)});
+  if (write_coverage) outputs.push_back({o.coverage_path, gcov::format_coverage_info(o.module_id, module.coverage)});
+  module = gcov::Module();
+  notes = gcov::Notes();
+  write_or_fail(outputs);
+}
 
-  // Files first (temporaries, then renames), standard output last.
-  std::vector<PendingFile> pending;
-  std::string error;
-  std::string to_stdout;
-  struct Output {
-    const std::string &path;
-    const std::string &text;
-    bool wanted;
-  } outputs[] = {{o.graph_path, graph_text, true}, {o.coverage_path, coverage_text, write_coverage}};
-  for (const Output &out : outputs) {
-    if (!out.wanted) continue;
-    if (is_stdout(out.path)) {
-      to_stdout += out.text;
-      continue;
-    }
-    PendingFile file;
-    if (!write_temp(out.path, out.text, file, error)) {
-      remove_temps(pending);
-      fail(error);
-    }
-    pending.push_back(file);
-  }
-  for (size_t i = 0; i < pending.size(); ++i) {
-    std::error_code ec;
-    std::filesystem::rename(pending[i].temp, pending[i].target, ec);
-    if (ec) {
-      remove_temps(std::vector<PendingFile>(pending.begin() + i, pending.end()));
-      fail(pending[i].target + ": cannot write: " + ec.message());
-    }
-  }
-  if (!to_stdout.empty()) {
-    if (std::fwrite(to_stdout.data(), 1, to_stdout.size(), stdout) != to_stdout.size() || std::fflush(stdout) != 0)
-      fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Standard input, output and error stay taken even when the caller closed
+  // them (then read-only, so that a write fails), so that no file this
+  // program opens can become one of them.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+  // A file size limit makes the write fail instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  std::set_terminate(on_terminate);
+  try {
+    convert(parse_options(argc, argv));
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
   }
   return 0;
 }
