@@ -32,10 +32,16 @@ const OptionSpec kOptions[] = {
      }},
     {"--min-weight", "W", "list no target that newly covers fewer than W blocks and decisions (default 1)",
      [](Options& o, const std::string& v) { return number("--min-weight", v, o.min_weight); }},
-    {"--source-root", "DIR", "show source files relative to DIR (default: the current directory)",
+    {"--source-root", "DIR", "show source files relative to DIR, and find moved ones there (default: .)",
      [](Options& o, const std::string& v) {
        if (v.empty()) return Status::argument_error("--source-root needs a directory");
        o.source_root = v;
+       return Status::ok();
+     }},
+    {"--html", "OUT", "also write the report as a web page to OUT (-: instead of the text)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return Status::argument_error("--html needs a file name");
+       o.html = v;
        return Status::ok();
      }},
     {"--help", nullptr, "show this help",
@@ -103,6 +109,8 @@ Status parse_options(int argc, const char* const* argv, Options& options) {
     }
     RETURN_IF_ERROR(spec->set(options, value));
   }
+  if (options.json && options.html == "-")
+    return Status::argument_error("--json and --html - would both write to standard output");
   if (!options.help && options.paths.empty()) return Status::argument_error("no PATH given");
   return Status::ok();
 }

@@ -86,6 +86,9 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
           ++file.coverage.total;
           file.coverage.covered += f.covered[a];
         }
+        if (!block)
+          file.branches.push_back(LineBranch{line.line, static_cast<int32_t>(i), a - f.analysis.num_blocks(),
+                                             f.covered[a] != 0});
       }
     }
     report.now.total += fr.coverage.total;
@@ -97,6 +100,8 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
     }
   }
   for (FileReport& file : report.files) {
+    std::stable_sort(file.branches.begin(), file.branches.end(),
+                     [](const LineBranch& x, const LineBranch& y) { return x.line < y.line; });
     for (const LineReport& line : file.by_line) {
       file.lines += line.state != 0;
       file.lines_run += line.state == 2;

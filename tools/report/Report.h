@@ -1,7 +1,8 @@
 // Report: what the report says, apart from how it is shown: coverage now and
 // after the plan, every function and file with its coverage, every source
-// line's state and the heaviest super block on it, and the plan's steps with
-// where to aim. The renderers (TextReport.cpp, JsonReport.cpp) only format it.
+// line's state, the heaviest super block and the branches on it, and the
+// plan's steps with where to aim. The renderers (TextReport.cpp,
+// JsonReport.cpp, HtmlReport.cpp) only format it.
 // Orders: functions and files in the program's order; steps by rank; a step's
 // aims by file (the function's own first) and line, a branch before the lines
 // it shares a line with.
@@ -28,6 +29,16 @@ struct LineReport {
   int32_t weight = 0;  // the heaviest super block with a member on the line, before the plan; 0: none
 };
 
+// A counted decision whose branch is on a line of a file: which arm it is
+// (FunctionData::branches[decision] of Program::functions[function]) and
+// whether it was taken.
+struct LineBranch {
+  int32_t line = 0;
+  int32_t function = 0;
+  int32_t decision = 0;
+  bool covered = false;
+};
+
 struct FileReport {
   Coverage coverage;
   int32_t lines = 0;  // lines with code that counts
@@ -36,6 +47,7 @@ struct FileReport {
   int32_t functions_entered = 0;
   int32_t heaviest = 0;
   std::vector<LineReport> by_line;  // by line number (entry 0 unused)
+  std::vector<LineBranch> branches;  // by line, then in the program's order of functions and decisions
 };
 
 struct FunctionReport {
