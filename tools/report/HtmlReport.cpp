@@ -501,7 +501,7 @@ void HtmlWriter::files_table() {
     return;
   }
   out_ += "<table class=\"files sortable\">\n<caption class=\"sub\">Lines of code that count; the heaviest: the most "
-          "blocks and decisions one test in the file could newly cover. Headers sort.</caption>\n"
+          "blocks and decisions one test in the file could newly cover. A header sorts the rows.</caption>\n"
           "<thead><tr><th>File</th><th class=\"num\">Lines</th><th class=\"num\">Covered</th>"
           "<th class=\"num\">Not covered</th><th class=\"num\">Line coverage</th><th class=\"num\">Heaviest</th>"
           "<th class=\"num\">Targets</th></tr></thead>\n<tbody>\n";
