@@ -41,7 +41,18 @@ constexpr int32_t kBins = 4;          // shades of uncovered lines, light to hea
 // as their symbols (U+2400...); directional formatting characters, which
 // could make code read differently from what it is, are shown by name.
 void escape(std::string& out, std::string_view text) {
+  // Runs of printable ASCII that need no escape are copied whole.
+  auto plain = [](unsigned char c) {
+    return c >= 0x20 && c < 0x7f && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  };
   for (size_t i = 0; i < text.size();) {
+    size_t run = i;
+    while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      if (i == text.size()) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -198,14 +209,15 @@ tr:target{background:var(--panel);outline:2px solid var(--focus)}
 .up{float:right;font-weight:normal;font-size:.85rem}
 .note{margin:.4rem 1.5rem;color:var(--miss)}
 .src{overflow-x:auto;font:.8125rem/1.25rem ui-monospace,SFMono-Regular,Menlo,Consolas,"DejaVu Sans Mono","Liberation Mono",monospace;tab-size:8}
-.k>div{position:relative;height:1.25rem;white-space:pre;padding:0 1.5rem 0 calc(var(--d) * 1ch + 5ch);border-left:4px solid transparent;scroll-margin-top:3rem}
-.k>div::before{content:attr(data-n);position:absolute;left:.5ch;width:calc(var(--d) * 1ch);text-align:right;color:var(--muted);user-select:none}
+.k>div{height:1.25rem;white-space:pre;padding-right:1.5rem;border-left:4px solid transparent;scroll-margin-top:3rem}
+.k>div::before{content:attr(data-n);display:inline-block;width:calc(var(--d) * 1ch + .5ch);margin-right:4.5ch;text-align:right;color:var(--muted);user-select:none}
 .k>div.hit{background:var(--hit);border-left-color:var(--hit-edge)}
 .k>div.miss{border-left-color:var(--miss)}.k>div.miss::before{color:var(--fg);font-weight:700}
 .w1{background:var(--w1)}.w2{background:var(--w2)}.w3{background:var(--w3)}.w4{background:var(--w4)}
 .k>div:target{outline:2px solid var(--focus);outline-offset:-2px}
-.rank{position:absolute;left:calc(var(--d) * 1ch + 1.2ch);min-width:2.6ch;padding:0 .3ch;border-radius:3px;background:var(--rank);color:var(--rank-fg);
-text-align:center;text-decoration:none;font-weight:700;line-height:1.05rem;margin-top:.1rem;user-select:none}
+.rank{display:inline-block;min-width:3.2ch;margin:0 .8ch 0 -4ch;padding:0 .3ch;border-radius:3px;background:var(--rank);color:var(--rank-fg);
+text-align:center;text-decoration:none;font-weight:700;line-height:1.05rem;user-select:none}
+.legend .rank{margin:0 .3rem 0 0}
 .arms{margin-left:2ch;font-family:system-ui,sans-serif;font-size:.75rem;user-select:none}
 .arm{padding:0 .4em;margin-right:.4em;border:1px solid currentColor;border-radius:3px;background:var(--bg)}
 .yes{color:var(--yes)}.no{color:var(--no)}
@@ -366,6 +378,11 @@ std::string HtmlWriter::write() {
     std::sort(marks.begin(), marks.end());
     marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
   }
+
+  // Room for the page: about 80 bytes a line of source, markup and text.
+  size_t lines = 0;
+  for (int32_t file : order_) lines += report_.files[file].by_line.size();
+  out_.reserve(64 * 1024 + 80 * lines);
 
   const Coverage& now = report_.now;
   out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -547,7 +564,7 @@ void HtmlWriter::legend() {
             (last != first ? "\xe2\x80\x93" + std::to_string(last) : "") + " ";
   }
   out_ += "blocks and decisions</li>\n"
-          "<li><span class=\"rank\" style=\"position:static\">1</span> a target of the plan, by rank (links to its row)</li>\n"
+          "<li><span class=\"rank\">1</span> a target of the plan, by rank (links to its row)</li>\n"
           "<li><span class=\"arms\"><span class=\"arm yes\">\xe2\x9c\x93 jump to 11: taken</span><span class=\"arm no\">"
           "\xe2\x9c\x97 fall through: not taken</span></span> the arms of the branches on a line</li>\n</ul>\n</section>\n";
 }
@@ -636,7 +653,7 @@ void HtmlWriter::source(int32_t file) {
     const LineReport state = static_cast<size_t>(line) < f.by_line.size() ? f.by_line[line] : LineReport();
     // <div id=f0-12 data-n=12 class=hit>: the attribute values need no quotes.
     const std::string number = std::to_string(line);
-    out_.append("\n<div id=").append(line_id(file, line)).append(" data-n=").append(number).append(" class=");
+    out_.append("<div id=").append(line_id(file, line)).append(" data-n=").append(number).append(" class=");
     out_ += state.state == 2 ? "hit>" : state.state == 1 ? "\"miss w" + std::to_string(shades_.bin(state.weight)) + "\">" : "none>";
     if (next_mark < marks.size() && marks[next_mark].first == line) {
       std::string ranks;

@@ -121,7 +121,10 @@ int run(int argc, char** argv) {
                    : options.json        ? report::render_json(result)
                                          : report::render_text(result));
     if (!options.html.empty() && !page_on_standard_output) {
-      gcov::OutputResult page = gcov::write_outputs({gcov::Output{options.html, report::render_html(result, source_root)}});
+      std::vector<gcov::Output> outputs(1);
+      outputs[0].path = options.html;
+      outputs[0].text = report::render_html(result, source_root);
+      gcov::OutputResult page = gcov::write_outputs(outputs);
       if (!page.status.is_ok()) {
         write_error(page.status.message());
         written = false;
