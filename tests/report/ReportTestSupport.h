@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,14 +60,18 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `words` in `dir` (standard input empty). `stdout_to`: a shell
+// Runs `words` in the directory `dir` (standard input empty). `stdout_to`: a shell
 // redirection target for standard output instead of capturing it; `pipe_to`:
 // a shell command standard output is piped into.
 inline RunResult run(const std::vector<std::string>& words, const fs::path& dir, const std::string& stdout_to = "",
                      const std::string& pipe_to = "") {
   std::string command = "cd " + shell_quote(dir.string()) + " && ";
   for (const std::string& w : words) command += shell_quote(w) + " ";
-  const fs::path out = dir / "run.stdout", err = dir / "run.stderr";
+  // The captured outputs go beside the test directories, never into `dir`
+  // (which may be the source tree).
+  static int runs = 0;
+  const std::string stem = "run." + std::to_string(::getpid()) + "." + std::to_string(++runs);
+  const fs::path out = fs::path(REPORT_WORK_DIR) / (stem + ".stdout"), err = fs::path(REPORT_WORK_DIR) / (stem + ".stderr");
   command += "</dev/null 2>" + shell_quote(err.string());
   if (!pipe_to.empty())
     command += " | " + pipe_to + " >" + shell_quote(out.string());

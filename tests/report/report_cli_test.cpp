@@ -2,11 +2,13 @@
 // standard error, one line each, the rest still reported, status 1), and
 // writes that fail.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "ReportTestSupport.h"
+#include "tests/support/Subprocess.h"
 
 using namespace report_test;
 
@@ -178,27 +180,32 @@ TEST(ReportCommand, NamesInMessagesArePrintable) {
 }
 
 TEST(ReportCommand, FailedWritesAreErrorsAndAClosedPipeIsQuiet) {
+  using subprocess::Output;
   fs::path dir = work_dir();
   copy_tally_notes(dir);
-  RunResult full = run({kReport, "."}, dir, "/dev/full");
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "sbweigh-report: cannot write standard output: No space left on device\n");
-
-  // A reader that has gone away: the report stops without a word, killed by
-  // SIGPIPE or, when that is ignored, with status 1. The report (3,000
-  // functions never entered) is larger than a pipe holds, so the write
-  // meets the closed pipe however the two processes are scheduled.
-  std::string graph = "1 3000 0\n";
-  for (int i = 0; i < 3000; ++i) graph += "2 0 1\n0 1\n0\n";
-  write_text(dir / "many.graph", graph);
-  const std::string reader = "(exec 0<&-; sleep 0.3)";
-  RunResult closed = run({kReport, "--json", "many.graph"}, dir, "", reader);
-  EXPECT_EQ(closed.err, "");
-  RunResult ignored =
-      run({"bash", "-c", "trap '' PIPE; \"$0\" --json many.graph | " + reader + "; exit ${PIPESTATUS[0]}", kReport},
-          dir);
-  EXPECT_EQ(ignored.err, "");
-  EXPECT_EQ(ignored.status, 1);
+  struct Case {
+    const char* name;
+    Output out;
+    bool ignore_sigpipe;
+    int status, signal;
+    std::string err;
+  } cases[] = {
+      {"a full device", Output::Path, false, 1, 0,
+       "sbweigh-report: cannot write standard output: No space left on device\n"},
+      // A reader that has gone away: the report stops without a word, killed
+      // by SIGPIPE or, when that is ignored, with status 1.
+      {"a pipe nobody reads", Output::PipeWithoutReader, false, -1, SIGPIPE, ""},
+      {"a pipe nobody reads, SIGPIPE ignored", Output::PipeWithoutReader, true, 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    subprocess::Launch launch{{kReport, dir.string()}, "", c.out, "/dev/full"};
+    launch.ignore_sigpipe = c.ignore_sigpipe;
+    subprocess::Ended ended = subprocess::run(launch);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.signal, c.signal);
+    EXPECT_EQ(ended.err, c.err);
+  }
 }
 
 // Graph info files are modules too; their coverage info is beside them.

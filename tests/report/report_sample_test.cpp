@@ -122,6 +122,32 @@ TEST(ReportSample, TextFitsEightyColumns) {
   EXPECT_NE(r.out.find("Files never entered: numbers.c\n"), std::string::npos) << r.out;
 }
 
+// Files are shown relative to the source root when under it (the current
+// directory by default), else by their absolute path.
+TEST(ReportSample, SourceRootDecidesHowFilesAreShown) {
+  fs::path dir = words_only();
+  const std::string absolute = (kTallySources / "numbers.c").string();
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> options;
+    std::string shown;
+  } cases[] = {
+      {dir, {"--source-root", kRoot}, "numbers.c"},
+      {dir, {"--source-root", kRoot + "/"}, "numbers.c"},
+      {dir, {"--source-root", (kTallySources / "..").string()}, "report/numbers.c"},
+      {dir, {}, absolute},
+      {kTallySources, {}, "numbers.c"},
+      {kTallySources / "..", {}, "report/numbers.c"},
+      {dir, {"--source-root", dir.string()}, absolute},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(dir.string());
+    Json report = report_json(c.cwd, args);
+    EXPECT_EQ(report["plan"][0]["function"]["file"].text, c.shown) << c.cwd << " " << c.options.size();
+  }
+}
+
 // Module ids follow the command line, and a directory's files their byte order.
 TEST(ReportSample, ModuleIdsFollowTheCommandLineAndTheSortedDirectory) {
   fs::path dir = words_only();
