@@ -208,6 +208,31 @@ TEST(ReportCommand, FailedWritesAreErrorsAndAClosedPipeIsQuiet) {
   }
 }
 
+// The progress line: on a terminal, once the reading takes a moment (here a
+// FIFO whose writer waits), rewritten in place and erased at the end; never
+// when standard error is a file.
+TEST(ReportCommand, ProgressLineOnlyOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
+  fs::path dir = work_dir();
+  const std::string graph = "1 1 0\n2 0 1\n0 1\n0\n";
+  for (const char* name : {"a.graph", "c.graph", "source.graph"}) write_text(dir / name, graph);
+  const std::string report = shell_quote(kReport) + " a.graph slow.graph c.graph";
+  // The writer gives up after a while should the report never open the FIFO.
+  const std::string writer = "(sleep 0.8; timeout 10 sh -c 'cat source.graph >slow.graph') & ";
+  RunResult tty = run({"bash", "-c",
+                       "mkfifo slow.graph; " + writer + "script -qec " + shell_quote(report + " >report.txt") +
+                           " /dev/null; wait; rm slow.graph"},
+                      dir);
+  EXPECT_NE(tty.out.find("\rsbweigh-report: reading 2 of 3 files\x1b[K"), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find("\r\x1b[K"), std::string::npos) << "the line is erased: " << tty.out;
+  EXPECT_NE(read_text(dir / "report.txt").find("in 3 modules"), std::string::npos);
+
+  RunResult file = run({"bash", "-c", "mkfifo slow.graph; " + writer + report + "; wait; rm slow.graph"}, dir);
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.err, "");
+  EXPECT_NE(file.out.find("in 3 modules"), std::string::npos);
+}
+
 // Graph info files are modules too; their coverage info is beside them.
 TEST(ReportCommand, GraphInfoFilesWithAndWithoutCoverage) {
   fs::path dir = work_dir();

@@ -70,13 +70,19 @@ TEST(ReportJson, KeysAndTypesAreTheDocumentedOnes) {
                    {"covered_after", kNumber},
                    {"function", kObject},
                    {"super_block", kNumber},
-                   {"aim", kArray}},
+                   {"aim", kArray},
+                   {"on_the_way", kArray}},
                   "plan[]");
     expect_schema(step["function"], kFunction, "plan[].function");
     EXPECT_EQ(step["gain"].number, step["blocks"].number + step["decisions"].number);
     covered += step["gain"].number;
     EXPECT_EQ(step["covered_after"].number, covered);
-    for (const Json& aim : step["aim"].items) {
+    std::vector<Json> places = step["aim"].items;
+    for (const Json& way : step["on_the_way"].items) {
+      EXPECT_EQ(way["kind"].text, "branch");
+      places.push_back(way);
+    }
+    for (const Json& aim : places) {
       if (aim["kind"].text == "lines") {
         lines = true;
         expect_schema(aim, {{"kind", kString}, {"file", kStringOrNull}, {"lines", kArray}}, "aim (lines)");
@@ -96,7 +102,9 @@ TEST(ReportJson, KeysAndTypesAreTheDocumentedOnes) {
                        {"label", kString}},
                       "aim (branch)");
         const std::string arm = aim["arm"].text;
-        EXPECT_TRUE(arm == "jump" || arm == "fallthrough" || arm == "case" || arm == "labelled") << arm;
+        EXPECT_TRUE(arm == "taken" || arm == "fallthrough" || arm == "throw" || arm == "case" || arm == "arm" ||
+                    arm == "labelled")
+            << arm;
       }
     }
   }

@@ -109,6 +109,24 @@ TEST(ReportSample, NothingRanAtAll) {
   EXPECT_EQ(report["plan"][0]["function"]["name"].text, "describe_numbers");
 }
 
+// A target after a branch names the branch a test must take on the way.
+TEST(ReportSample, TargetsNameTheBranchesOnTheWay) {
+  fs::path dir = words_only();
+  Json report = report_json(dir, {"--top", "100", "--source-root", kRoot, "."});
+  const int32_t usage_call = tally_line("main.c", "return usage();"), check = tally_line("main.c", "if (argc < 3)");
+  const Json* step = nullptr;
+  for (const Json& s : report["plan"].items)
+    for (const Json& aim : s["aim"].items)
+      if (aim["kind"].text == "lines" && aim["file"].text == "main.c" && aim["lines"][0][0].number == usage_call)
+        step = &s;
+  ASSERT_NE(step, nullptr) << "no target at main.c:" << usage_call;
+  ASSERT_EQ((*step)["on_the_way"].items.size(), 1u);
+  const Json& branch = (*step)["on_the_way"][0];
+  EXPECT_EQ(branch["file"].text, "main.c");
+  EXPECT_EQ(branch["line"].number, check);
+  EXPECT_EQ(branch["target_line"].number, usage_call);
+}
+
 // Text for people: at most 80 columns, the walk-through's words.
 TEST(ReportSample, TextFitsEightyColumns) {
   fs::path dir = words_only();
@@ -120,6 +138,29 @@ TEST(ReportSample, TextFitsEightyColumns) {
   EXPECT_NE(r.out.find("describe_numbers  numbers.c:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("reach " + numbers + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Files never entered: numbers.c\n"), std::string::npos) << r.out;
+}
+
+// The README's walk-through, run as written: the output it shows is the
+// output the program gives (with this machine's GCC).
+std::string readme_output_after(const std::string& readme, const std::string& command) {
+  const size_t at = readme.find(command + "\n```\n");
+  if (at == std::string::npos) return "(no such command in README.md: " + command + ")";
+  const size_t start = readme.find("```\n", at + command.size() + 5);
+  const size_t end = readme.find("```\n", start + 4);
+  return readme.substr(start + 4, end - start - 4);
+}
+
+TEST(ReportSample, TheReadmeWalkThroughShowsWhatTheProgramWrites) {
+  const std::string readme = read_text(fs::path(README_PATH));
+  fs::path dir = words_only();
+  RunResult first = run({kReport, "--source-root", kRoot, "."}, dir);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, readme_output_after(readme, "build/sbweigh-report --source-root \"$work\" \"$work\""));
+  run_tally(dir, {"numbers", "4", "8", "15", "16", "23", "42"});
+  RunResult second = run({kReport, "--source-root", kRoot, "--top", "3", "."}, dir);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out,
+            readme_output_after(readme, "build/sbweigh-report --source-root \"$work\" --top 3 \"$work\""));
 }
 
 // Files are shown relative to the source root when under it (the current

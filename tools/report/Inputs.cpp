@@ -1,9 +1,14 @@
 #include "Inputs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+
+#include "weights/lib/global.h"
 
 namespace report {
 
@@ -47,13 +52,29 @@ void find_notes(const std::string& root, std::vector<std::string>& found, std::v
         here.push_back(entry.path().string());
       }
     }
-    if (ec) errors.push_back({directory.string(), directory.string() + ": cannot search the directory: " + ec.message()});
+    if (ec) {
+      errors.push_back({directory.string(), printable(directory.string()) + ": cannot search the directory: " + ec.message()});
+    }
   }
   std::sort(here.begin(), here.end());
   found.insert(found.end(), here.begin(), here.end());
 }
 
 }  // namespace
+
+Status read_file(const std::string& path, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return Status::input_error(printable(path) + ": cannot open: " + std::strerror(errno));
+  unsigned char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return Status::input_error(printable(path) + ": cannot read: " + std::strerror(error));
+  return Status::ok();
+}
 
 Status find_inputs(const std::vector<std::string>& paths, std::vector<ModuleInput>& inputs,
                    std::vector<FileError>& errors) {
@@ -69,7 +90,7 @@ Status find_inputs(const std::vector<std::string>& paths, std::vector<ModuleInpu
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-      return Status::argument_error(path + ": " +
+      return Status::argument_error(printable(path) + ": " +
                                     (ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message()));
     }
     if (fs::is_directory(status)) {
@@ -81,12 +102,16 @@ Status find_inputs(const std::vector<std::string>& paths, std::vector<ModuleInpu
       }
     } else if (has_extension(path, ".gcno") || has_extension(path, ".gcda")) {
       std::string notes = with_extension(path, ".gcno"), data = with_extension(path, ".gcda");
-      if (!exists(notes)) return Status::argument_error(path + ": no notes file " + notes + " beside it");
+      if (!exists(notes)) {
+        return Status::argument_error(printable(path) + ": no notes file " + printable(notes) + " beside it");
+      }
       add({ModuleInput::Kind::Notes, notes, exists(data) ? data : ""});
     } else {
       std::string graph = has_extension(path, ".cov") ? with_extension(path, ".graph") : path;
       std::string coverage = with_extension(graph, ".cov");
-      if (!exists(graph)) return Status::argument_error(path + ": no graph info file " + graph + " beside it");
+      if (!exists(graph)) {
+        return Status::argument_error(printable(path) + ": no graph info file " + printable(graph) + " beside it");
+      }
       add({ModuleInput::Kind::GraphInfo, graph, exists(coverage) && coverage != graph ? coverage : ""});
     }
   }

@@ -26,6 +26,10 @@ struct ModuleInput {
   std::string data_path;  // its data file or coverage info; empty: there is none (nothing ran)
 };
 
+// Reads the whole file at `path` (any kind of file, read once: a pipe
+// works). Fails with one line naming the file.
+Status read_file(const std::string& path, std::vector<unsigned char>& bytes);
+
 // Fills `inputs` in the order above. A path that does not exist fails the
 // whole command (an argument error); a directory that cannot be searched
 // is added to `errors` and the rest goes on.

@@ -144,11 +144,15 @@ class JsonWriter {
 const char* arm_name(BranchKind kind) {
   switch (kind) {
     case BranchKind::Taken:
-      return "jump";
+      return "taken";
     case BranchKind::Fallthrough:
       return "fallthrough";
+    case BranchKind::Throw:
+      return "throw";
     case BranchKind::Case:
       return "case";
+    case BranchKind::Arm:
+      return "arm";
     case BranchKind::Labelled:
       break;
   }
@@ -200,6 +204,9 @@ std::string JsonWriter::write() {
     json_.key("super_block").value(s.step.super_block);
     json_.key("aim").begin_array();
     for (const Aim& a : s.aims) aim(a);
+    json_.end_array();
+    json_.key("on_the_way").begin_array();
+    for (const Aim& a : s.on_the_way) aim(a);
     json_.end_array();
     json_.end_object();
   }

@@ -1,9 +1,8 @@
 #include "Load.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "GcovMapping.h"
 #include "Sources.h"
@@ -128,15 +127,18 @@ Status Loader::load_notes(const ModuleInput& input, int32_t id) {
 }
 
 Status Loader::load_graph_info(const ModuleInput& input, int32_t id) {
-  std::unique_ptr<InputSource> graph = InputSource::open_file(input.path);
-  if (!graph) return Status::input_error(input.path + ": cannot open: " + std::strerror(errno));
+  // Each file read once, into memory (a pipe works too).
+  std::vector<unsigned char> graph_bytes, coverage_bytes;
+  RETURN_IF_ERROR(read_file(input.path, graph_bytes));
+  if (!input.data_path.empty()) RETURN_IF_ERROR(read_file(input.data_path, coverage_bytes));
+  auto text = [](const std::vector<unsigned char>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  InputSource graph(text(graph_bytes), input.path);
   std::unique_ptr<InputSource> coverage;
-  if (!input.data_path.empty()) {
-    coverage = InputSource::open_file(input.data_path);
-    if (!coverage) return Status::input_error(input.data_path + ": cannot open: " + std::strerror(errno));
-  }
+  if (!input.data_path.empty()) coverage = std::make_unique<InputSource>(text(coverage_bytes), input.data_path);
   ModuleAnalysis analysed;
-  RETURN_IF_ERROR(analyse_graph_module(*graph, coverage.get(), true, analysed));
+  RETURN_IF_ERROR(analyse_graph_module(graph, coverage.get(), true, analysed));
 
   ModuleData module{id, input.path, input.data_path, static_cast<int32_t>(program_.functions.size()),
                     static_cast<int32_t>(analysed.records.size())};

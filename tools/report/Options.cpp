@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "weights/lib/global.h"
+
 namespace report {
 
 namespace {
@@ -11,7 +13,7 @@ Status number(std::string_view name, const std::string& text, int32_t& value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || value < 0)
-    return Status::argument_error(std::string(name) + ": '" + text + "' is not a number from 0 to 2147483647");
+    return Status::argument_error(std::string(name) + ": '" + printable(text) + "' is not a number from 0 to 2147483647");
   return Status::ok();
 }
 
@@ -96,7 +98,7 @@ Status parse_options(int argc, const char* const* argv, Options& options) {
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& candidate : kOptions)
       if (name == candidate.name || (name == "-h" && std::string_view(candidate.name) == "--help")) spec = &candidate;
-    if (spec == nullptr) return Status::argument_error("unknown option '" + arg + "'");
+    if (spec == nullptr) return Status::argument_error("unknown option '" + printable(arg) + "'");
     std::string value;
     if (spec->argument == nullptr) {
       if (equals != std::string::npos) return Status::argument_error(name + " takes no value");

@@ -24,8 +24,11 @@ struct SourceLine {
 // What taking a decision means for a person.
 enum class BranchKind : uint8_t {
   Taken,        // the arm of a two-way branch that jumps
-  Fallthrough,  // the arm of a two-way branch that falls through to the next code
+  Fallthrough,  // the arm of a two-way branch that falls through to the next code (after a
+                // call that may throw: the call returned)
+  Throw,        // the call that ends the block threw
   Case,         // an arm of a multi-way branch (a switch), going to its target line
+  Arm,          // an arm of a two-way branch the compiler does not tell apart, going to its target line
   Labelled,     // known only by its label (graph info inputs)
 };
 
@@ -67,8 +70,8 @@ struct FileData {
   std::string name;  // as shown: relative to the source root when under it, else the path
 };
 
-// A file that could not be read, and why: one line that names the file
-// (not yet made printable).
+// A file that could not be read, and why: one line that names the file,
+// every name in it already shown through printable().
 struct FileError {
   std::string path;
   std::string message;

@@ -1,19 +1,20 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 namespace report {
 
 namespace {
 
-// Where to aim for `super_block` of `f`: the lines of its counted blocks,
-// in runs per file, and the arms of its counted decisions.
-std::vector<Aim> aims_of(const FunctionData& f, int32_t super_block) {
+// Places for `attributes` of `f`: the lines of the counted blocks, in runs
+// per file, and the arms of the counted decisions, in the order above.
+std::vector<Aim> aims_of(const FunctionData& f, std::span<const int32_t> attributes) {
   const int32_t nb = f.analysis.num_blocks();
   std::vector<SourceLine> lines;
   std::vector<Aim> aims;
-  for (int32_t a : f.analysis.members(super_block)) {
+  for (int32_t a : attributes) {
     if (!f.counts[a]) continue;
     if (a >= nb) {
       Aim& aim = aims.emplace_back();
@@ -116,7 +117,11 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
     for (int32_t a : step.newly_covered) (a < f.analysis.num_blocks() ? sr.blocks : sr.decisions) += 1;
     running.covered += step.weight;
     sr.after = running;
-    sr.aims = aims_of(f, step.super_block);
+    sr.aims = aims_of(f, f.analysis.members(step.super_block));
+    std::vector<int32_t> way;
+    for (int32_t a : step.newly_covered)
+      if (a >= f.analysis.num_blocks() && f.analysis.super_block_of(a) != step.super_block) way.push_back(a);
+    sr.on_the_way = aims_of(f, way);
     sr.step = std::move(step);
   }
   report.after = running;

@@ -70,7 +70,10 @@ struct StepReport {
   int32_t blocks = 0;     // of step.weight, how many are blocks
   int32_t decisions = 0;  // and how many decisions
   Coverage after;         // all modules, after this step
-  std::vector<Aim> aims;
+  std::vector<Aim> aims;  // the target's own places
+  // The branches outside the target that the step newly covers: a test that
+  // reaches the target takes each of them (they lie on every path through it).
+  std::vector<Aim> on_the_way;
 };
 
 struct Report {

@@ -1,28 +1,14 @@
 #include "Sources.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#include "Inputs.h"
+#include "weights/lib/global.h"
 
 namespace report {
 
 namespace {
-
-Status read_bytes(const std::string& path, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Status::input_error(path + ": cannot open: " + std::strerror(errno));
-  unsigned char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return Status::input_error(path + ": cannot read: " + std::strerror(error));
-  return Status::ok();
-}
 
 Status converted(const gcov::Status& status) {
   return status.ok() ? Status::ok() : Status::input_error(status.error);
@@ -43,16 +29,18 @@ Status read_object(const std::string& notes_path, const std::string& data_path, 
                    SourceModule& sources) {
   sources = SourceModule();
   std::vector<unsigned char> bytes;
-  RETURN_IF_ERROR(read_bytes(notes_path, bytes));
+  // The importer names the files in its messages as given.
+  const std::string notes_name = printable(notes_path), data_name = printable(data_path);
+  RETURN_IF_ERROR(read_file(notes_path, bytes));
   gcov::Notes notes;
-  RETURN_IF_ERROR(converted(gcov::read_notes(notes_path, bytes, notes)));
+  RETURN_IF_ERROR(converted(gcov::read_notes(notes_name, bytes, notes)));
   std::vector<gcov::FunctionCounts> counts;
   if (!data_path.empty()) {
-    RETURN_IF_ERROR(read_bytes(data_path, bytes));
-    RETURN_IF_ERROR(converted(gcov::read_data(data_path, bytes, notes, notes_path, counts)));
+    RETURN_IF_ERROR(read_file(data_path, bytes));
+    RETURN_IF_ERROR(converted(gcov::read_data(data_name, bytes, notes, notes_name, counts)));
   }
   bytes = std::vector<unsigned char>();
-  RETURN_IF_ERROR(converted(gcov::build_module(notes, data_path.empty() ? nullptr : &counts, notes_path, module)));
+  RETURN_IF_ERROR(converted(gcov::build_module(notes, data_path.empty() ? nullptr : &counts, notes_name, module)));
 
   sources.cwd = notes.cwd;
   std::unordered_map<std::string, int32_t> file_index;

@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kWidth = 80;
 constexpr size_t kAimIndent = 8;
 constexpr size_t kMostAims = 6;       // aims shown per step
+constexpr size_t kMostOnTheWay = 3;   // branches on the way shown per step
 constexpr size_t kMostNeverEntered = 10;  // functions and files named in the summary
 
 std::string percent(const Coverage& c) {
@@ -93,8 +94,12 @@ std::string TextWriter::aim_text(const Aim& aim) const {
       return "take the jump" + at + to;
     case BranchKind::Fallthrough:
       return "fall through" + at + to;
+    case BranchKind::Throw:
+      return "make the call" + at + " throw";
     case BranchKind::Case:
       return "take the switch arm" + at + to;
+    case BranchKind::Arm:
+      return "take the branch" + at + to;
     case BranchKind::Labelled:
       break;
   }
@@ -167,6 +172,14 @@ std::string TextWriter::write() {
         wrap("and " + plural(static_cast<int64_t>(s.aims.size() - kMostAims), "more place", "more places") +
                  " (--json lists them)",
              kAimIndent);
+      if (!s.on_the_way.empty()) {
+        std::string way = "on the way: ";
+        for (size_t i = 0; i < s.on_the_way.size() && i < kMostOnTheWay; ++i)
+          way += (i > 0 ? "; " : "") + aim_text(s.on_the_way[i]);
+        if (s.on_the_way.size() > kMostOnTheWay)
+          way += "; and " + std::to_string(s.on_the_way.size() - kMostOnTheWay) + " more";
+        wrap(way, kAimIndent);
+      }
     }
     out_ += "\nCoverage after " +
             (report_.steps.size() == 1 ? std::string("this test") : "these " + std::to_string(report_.steps.size()) + " tests") + ": " +
@@ -194,17 +207,23 @@ void TextWriter::summary() {
   if (files_with_functions > 0) {
     out_ += ", " + std::to_string(files.size()) + " of " + plural(files_with_functions, "file", "files");
   }
-  out_ += functions.empty() ? ".\n" : ", the largest first:\n";
-  // The largest (most blocks and decisions that count) first.
+  out_ += ".\n";
+  // The largest (most blocks and decisions that count) first, each after its
+  // size, right-aligned.
   std::stable_sort(functions.begin(), functions.end(), [&](int32_t x, int32_t y) {
     return report_.functions[x].coverage.total > report_.functions[y].coverage.total;
   });
-  for (size_t i = 0; i < functions.size() && i < kMostNeverEntered; ++i) {
-    const FunctionData& f = program_.functions[functions[i]];
-    std::string location = where(f.start);
-    wrap(printable(f.display_name) + (location.empty() ? "" : "  " + location) + "  (" +
-             std::to_string(report_.functions[functions[i]].coverage.total) + ")",
-         2);
+  if (!functions.empty()) {
+    out_ += functions.size() == 1 ? "The function never entered, with its blocks and decisions:\n"
+                                  : "The largest functions never entered, with their blocks and decisions:\n";
+    const size_t width = std::max<size_t>(4, std::to_string(report_.functions[functions[0]].coverage.total).size() + 2);
+    for (size_t i = 0; i < functions.size() && i < kMostNeverEntered; ++i) {
+      const FunctionData& f = program_.functions[functions[i]];
+      const std::string location = where(f.start);
+      wrap(pad_left(std::to_string(report_.functions[functions[i]].coverage.total), width) + "  " +
+               printable(f.display_name) + (location.empty() ? "" : "  " + location),
+           0);
+    }
   }
   if (functions.size() > kMostNeverEntered)
     wrap("and " + std::to_string(functions.size() - kMostNeverEntered) + " more (--json lists them)", 2);

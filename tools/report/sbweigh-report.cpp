@@ -27,7 +27,6 @@
 #include "Progress.h"
 #include "Renderers.h"
 #include "Report.h"
-#include "weights/lib/global.h"
 
 namespace {
 
@@ -81,7 +80,7 @@ int run(int argc, char** argv) {
   report::Options options;
   Status status = report::parse_options(argc, argv, options);
   if (!status.is_ok()) {
-    write_error(printable(status.message()));
+    write_error(status.message());
     write_error(report::usage(), true);
     return 1;
   }
@@ -91,7 +90,7 @@ int run(int argc, char** argv) {
   std::vector<report::ModuleInput> inputs;
   status = report::find_inputs(options.paths, inputs, program.errors);
   if (!status.is_ok()) {
-    write_error(printable(status.message()));
+    write_error(status.message());
     return 1;
   }
   if (inputs.empty() && program.errors.empty()) {
@@ -131,7 +130,7 @@ int run(int argc, char** argv) {
       }
     }
   }
-  for (const report::FileError& error : program.errors) write_error(printable(error.message));
+  for (const report::FileError& error : program.errors) write_error(error.message);
   return written && program.errors.empty() ? 0 : 1;
 }
 
