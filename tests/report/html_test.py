@@ -351,7 +351,7 @@ class SamplePage(unittest.TestCase):
         if os.path.exists(shot):
             os.remove(shot)
         profile = fresh_dir("screenshot-profile")
-        run([find_chromium()] + FLAGS + [f"--user-data-dir={profile}", "--window-size=1280,1400",
+        run([find_chromium()] + FLAGS + [f"--user-data-dir={profile}", "--window-size=1280,1600",
                                          f"--screenshot={shot}", "file://" + self.page_path], expect=None)
         with open(shot, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")

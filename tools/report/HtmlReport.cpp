@@ -326,15 +326,19 @@ std::string HtmlWriter::aim_html(const Aim& aim) const {
       return "take the jump" + at + to;
     case BranchKind::Fallthrough:
       return "fall through" + at + to;
+    case BranchKind::Throw:
+      return "make the call" + at + " throw";
     case BranchKind::Case:
       return "take the switch arm" + at + to;
+    case BranchKind::Arm:
+      return "take the branch" + at + to;
     case BranchKind::Labelled:
       break;
   }
   return "take the branch " + escaped(b.label) + (b.line.line > 0 ? " (" + where(b.line) + ")" : "");
 }
 
-// An arm as a line shows it: "jump to 11", "fall through", "switch arm to 33".
+// An arm as a line shows it: "jump to 11", "fall through", "throw", "switch arm to 33".
 std::string HtmlWriter::arm_text(const Branch& b) const {
   const std::string to = b.target.line > 0 ? " to " + std::to_string(b.target.line) : "";
   switch (b.kind) {
@@ -342,8 +346,12 @@ std::string HtmlWriter::arm_text(const Branch& b) const {
       return "jump" + to;
     case BranchKind::Fallthrough:
       return "fall through";
+    case BranchKind::Throw:
+      return "throw";
     case BranchKind::Case:
       return "switch arm" + to;
+    case BranchKind::Arm:
+      return "branch" + to;
     case BranchKind::Labelled:
       break;
   }
@@ -474,6 +482,7 @@ void HtmlWriter::summary() {
 void HtmlWriter::plan() {
   out_ += "<section id=\"plan\" aria-labelledby=\"plan-h\">\n<h2 id=\"plan-h\">Next tests to write, best first</h2>\n";
   if (report_.steps.empty()) {
+    if (report_.top == 0) out_ += "<p>No targets were asked for (--top 0).</p>\n";
     if (report_.top > 0)
       out_ += report_.now.covered == report_.now.total
                   ? "<p>Nothing is left to cover.</p>\n"
@@ -506,6 +515,11 @@ void HtmlWriter::plan() {
             "</span></td><td>" + escaped(f.display_name) + " <span class=\"sub\">" + where(f.start) +
             "</span></td><td><ul>";
     for (const Aim& aim : step.aims) out_ += "<li>" + aim_html(aim) + "</li>";
+    if (!step.on_the_way.empty()) {
+      out_ += "<li class=\"sub\">on the way: ";
+      for (size_t i = 0; i < step.on_the_way.size(); ++i) out_ += (i > 0 ? "; " : "") + aim_html(step.on_the_way[i]);
+      out_ += "</li>";
+    }
     out_ += "</ul></td></tr>\n";
   }
   out_ += "</tbody>\n</table>\n</section>\n";
