@@ -569,15 +569,21 @@ void HtmlWriter::legend() {
   out_ += "<section id=\"legend\" aria-labelledby=\"legend-h\">\n<h2 id=\"legend-h\">Legend</h2>\n<ul class=\"legend\">\n"
           "<li><span class=\"sw hit\"></span>covered: ran</li>\n"
           "<li><span class=\"sw none\"></span>no code that counts (comments, declarations, blank lines)</li>\n"
-          "<li>not covered, shaded by the most one test reaching the line would newly cover:<br>";
-  const auto ranges = shades_.ranges();
-  for (int32_t bin = 1; bin <= kBins; ++bin) {
-    const auto [first, last] = ranges[bin - 1];
-    if (first == 0) continue;
-    out_ += "<span class=\"sw miss w" + std::to_string(bin) + "\"></span>" + std::to_string(first) +
-            (last != first ? "\xe2\x80\x93" + std::to_string(last) : "") + " ";
+          "<li>";
+  if (heaviest_weight(report_) == 0) {
+    out_ += "<span class=\"sw miss w1\"></span>not covered";
+  } else {
+    out_ += "not covered, shaded by the most one test reaching the line would newly cover (blocks and "
+            "decisions):<br>";
+    const auto ranges = shades_.ranges();
+    for (int32_t bin = 1; bin <= kBins; ++bin) {
+      const auto [first, last] = ranges[bin - 1];
+      if (first == 0) continue;
+      out_ += "<span class=\"sw miss w" + std::to_string(bin) + "\"></span>" + std::to_string(first) +
+              (last != first ? "\xe2\x80\x93" + std::to_string(last) : "") + " ";
+    }
   }
-  out_ += "blocks and decisions</li>\n"
+  out_ += "</li>\n"
           "<li><span class=\"rank\">1</span> a target of the plan, by rank (links to its row)</li>\n"
           "<li><span class=\"arms\"><span class=\"arm yes\">\xe2\x9c\x93 jump to 11: taken</span><span class=\"arm no\">"
           "\xe2\x9c\x97 fall through: not taken</span></span> the arms of the branches on a line</li>\n</ul>\n</section>\n";
