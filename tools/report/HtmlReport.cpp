@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,10 +35,11 @@ namespace {
 constexpr int32_t kChunkLines = 200;  // lines per block of source the browser may skip while off screen
 constexpr int32_t kBins = 4;          // shades of uncovered lines, light to heavy
 
-// Appends `text` escaped for HTML text and quoted attribute values. Bytes
-// that are not UTF-8 become U+FFFD; control characters but the tab are shown
-// as their symbols (U+2400...); directional formatting characters, which
-// could make code read differently from what it is, are shown by name.
+// Appends `text` escaped as the text of an element (never an attribute's
+// value: it may add markup). Bytes that are not UTF-8 become U+FFFD; control
+// characters but the tab are shown as their symbols (U+2400...); directional
+// formatting characters, which could make code read differently from what it
+// is, are shown by name in a marked span.
 void escape(std::string& out, std::string_view text) {
   // Runs of printable ASCII that need no escape are copied whole.
   auto plain = [](unsigned char c) {
@@ -67,8 +67,6 @@ void escape(std::string& out, std::string_view text) {
           out += static_cast<char>(0x80 + c);
         } else if (c == 0x7f) {
           out += "\xe2\x90\xa1";
-        } else if (c < 0x80) {
-          out += static_cast<char>(c);
         } else {
           const size_t n = utf8_length(text, i);
           if (n == 0) {
@@ -320,7 +318,8 @@ std::string HtmlWriter::aim_html(const Aim& aim) const {
   }
   const Branch& b = aim.branch;
   const std::string at = b.line.line > 0 ? " at " + where(b.line) : "";
-  const std::string to = b.target.line > 0 ? " to line " + std::to_string(b.target.line) : "";
+  const std::string to =
+      b.target.line > 0 ? " to " + line_link(b.target.file, b.target.line, "line " + std::to_string(b.target.line)) : "";
   switch (b.kind) {
     case BranchKind::Taken:
       return "take the jump" + at + to;
