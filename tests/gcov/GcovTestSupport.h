@@ -23,14 +23,38 @@
 
 #include "GcovMapping.h"
 #include "GcovReader.h"
+#include "GcovText.h"
+
+namespace gcov {
+inline void PrintTo(const SourceLine &l, std::ostream *os) { *os << "{file " << l.file << ", line " << l.line << "}"; }
+}  // namespace gcov
 
 namespace gcov_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-// Base path (without extension) of a program built and run by the test build.
-inline std::string program(const std::string &name) { return std::string(GCOV_PROGRAMS_DIR) + "/" + name; }
+// The compilers whose files the tests read (those installed), GCC 12 first.
+inline std::vector<std::string> compilers() {
+  std::vector<std::string> list;
+  std::string all = GCOV_COMPILERS;
+  for (size_t start = 0; start <= all.size();) {
+    size_t comma = std::min(all.find(',', start), all.size());
+    if (comma > start) list.push_back(all.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return list;
+}
+
+// Base path (without extension) of an object of a program built and run by
+// the test build: programs/COMPILER/PROGRAM/OBJECT (OBJECT is the program's
+// name for programs of one source file).
+inline std::string object(const std::string &compiler, const std::string &name, const std::string &object) {
+  return std::string(GCOV_PROGRAMS_DIR) + "/" + compiler + "/" + name + "/" + object;
+}
+inline std::string program(const std::string &compiler, const std::string &name) { return object(compiler, name, name); }
+// The same, as GCC 12 built it.
+inline std::string program(const std::string &name) { return program("gcc-12", name); }
 
 inline std::string source(const std::string &name) { return std::string(GCOV_SOURCES_DIR) + "/" + name; }
 
@@ -50,12 +74,16 @@ inline std::string read_text(const std::string &path) {
 }
 
 // The 1-based line of `file` that holds the comment marker "@name" (followed
-// by a blank); 0 when there is none.
+// by a blank or the line's end); 0 when there is none.
 inline int32_t marker_line(const std::string &file, const std::string &name) {
   std::ifstream in(file);
-  std::string line, marker = "@" + name + " ";
-  for (int32_t number = 1; std::getline(in, line); ++number)
-    if (line.find(marker) != std::string::npos) return number;
+  std::string line, marker = "@" + name;
+  for (int32_t number = 1; std::getline(in, line); ++number) {
+    size_t at = line.find(marker);
+    if (at == std::string::npos) continue;
+    size_t after = at + marker.size();
+    if (after == line.size() || line[after] == ' ') return number;
+  }
   return 0;
 }
 
@@ -128,22 +156,27 @@ inline RunResult run_pipe(const std::vector<std::string> &first, const std::vect
 // ---------------------------------------------------------------------------
 // Notes and data files made by hand.
 
+// A file's words and records in one of the layouts read (GcovReader.h):
+// lengths and string lengths in bytes (GCC 12) or 4-byte words (the others).
 class FileBuilder {
  public:
-  explicit FileBuilder(bool big_endian) : big_(big_endian) {}
+  FileBuilder(bool big_endian, gcov::Layout layout) : big_(big_endian), layout_(layout) {}
 
   void word(uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(big_ ? v >> (24 - 8 * i) : v >> (8 * i)));
   }
-  // Length with the NUL, then the bytes; the empty string is a 0 length alone.
+  // GCC 12: the length with the NUL, then the bytes; the others: the length in
+  // words, then the text padded with NULs (at least one). The empty string is
+  // a 0 length alone.
   void string(const std::string &s) {
     if (s.empty()) {
       word(0);
       return;
     }
-    word(uint32_t(s.size() + 1));
+    size_t padded = layout_ == gcov::Layout::Gcc12 ? s.size() + 1 : (s.size() / 4 + 1) * 4;
+    word(uint32_t(layout_ == gcov::Layout::Gcc12 ? padded : padded / 4));
     bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
+    bytes.resize(bytes.size() + padded - s.size(), 0);
   }
   size_t begin_record(uint32_t tag) {
     word(tag);
@@ -151,16 +184,19 @@ class FileBuilder {
     return bytes.size();
   }
   void end_record(size_t payload_start) {
-    uint32_t length = uint32_t(bytes.size() - payload_start);
+    size_t size = bytes.size() - payload_start;
+    uint32_t length = uint32_t(layout_ == gcov::Layout::Gcc12 ? size : size / 4);
     size_t at = payload_start - 4;
     for (int i = 0; i < 4; ++i)
       bytes[at + i] = static_cast<unsigned char>(big_ ? length >> (24 - 8 * i) : length >> (8 * i));
   }
+  gcov::Layout layout() const { return layout_; }
 
   std::vector<unsigned char> bytes;
 
  private:
   bool big_;
+  gcov::Layout layout_;
 };
 
 struct SynthArc {
@@ -178,38 +214,58 @@ struct SynthFunction {
   uint32_t lineno_checksum = 0x11, cfg_checksum = 0x22;
   std::string name = "f";
   std::string file = "f.c";
-  uint32_t start_line = 10, start_column = 1, end_line = 20, end_column = 1;
+  uint32_t start_line = 10, start_column = 1, end_line = 20, end_column = 1;  // Clang: the start line only
   uint32_t num_blocks = 3;
   std::vector<SynthArc> arcs;  // one ARCS record per run of arcs with the same source
   std::vector<SynthLines> lines;
 };
 
-inline constexpr uint32_t Version = 0x4232322a;  // 'B22*'
+inline constexpr uint32_t Version = 0x4232322a;       // 'B22*', GCC 12.2
+inline constexpr uint32_t VersionGcc11 = 0x4231332a;  // 'B13*', GCC 11.3
+inline constexpr uint32_t VersionClang = 0x3430382a;  // '408*'
+
+inline gcov::Layout layout_of(uint32_t version) {
+  gcov::Layout layout = gcov::Layout::Gcc12;
+  gcov::layout_of_version(version, layout);
+  return layout;
+}
 
 inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &functions, bool big_endian = false,
                                              uint32_t stamp = 0x1234, uint32_t version = Version) {
-  FileBuilder b(big_endian);
+  FileBuilder b(big_endian, layout_of(version));
+  const bool clang = b.layout() == gcov::Layout::Clang;
   b.word(gcov::NotesMagic);
   b.word(version);
   b.word(stamp);
-  b.word(0);
-  b.string("/tmp");
-  b.word(1);
+  if (b.layout() == gcov::Layout::Gcc12) b.word(0);
+  if (!clang) {
+    b.string("/tmp");
+    b.word(1);
+  }
   for (const SynthFunction &f : functions) {
     size_t r = b.begin_record(gcov::TagFunction);
     b.word(f.ident);
     b.word(f.lineno_checksum);
     b.word(f.cfg_checksum);
     b.string(f.name);
-    b.word(0);
-    b.string(f.file);
-    b.word(f.start_line);
-    b.word(f.start_column);
-    b.word(f.end_line);
-    b.word(f.end_column);
+    if (clang) {
+      b.string(f.file);
+      b.word(f.start_line);
+    } else {
+      b.word(0);
+      b.string(f.file);
+      b.word(f.start_line);
+      b.word(f.start_column);
+      b.word(f.end_line);
+      b.word(f.end_column);
+    }
     b.end_record(r);
     r = b.begin_record(gcov::TagBlocks);
-    b.word(f.num_blocks);
+    if (clang) {
+      for (uint32_t i = 0; i < f.num_blocks; ++i) b.word(0);
+    } else {
+      b.word(f.num_blocks);
+    }
     b.end_record(r);
     for (size_t i = 0; i < f.arcs.size();) {
       r = b.begin_record(gcov::TagArcs);
@@ -238,23 +294,32 @@ inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &f
       b.end_record(r);
     }
   }
+  if (clang) {  // the zero record
+    b.word(0);
+    b.word(0);
+  }
   return b.bytes;
 }
 
 // counts[i]: the counters of functions[i] (its arcs not on the tree), or
-// nullopt for the negative-length form (all zero).
+// nullopt for all zero (GCC's negative-length form; zeros written out for Clang).
 inline std::vector<unsigned char> make_data(const std::vector<SynthFunction> &functions,
                                             const std::vector<std::optional<std::vector<uint64_t>>> &counts,
-                                            bool big_endian = false, uint32_t stamp = 0x1234) {
-  FileBuilder b(big_endian);
+                                            bool big_endian = false, uint32_t stamp = 0x1234,
+                                            uint32_t version = Version) {
+  FileBuilder b(big_endian, layout_of(version));
+  const bool clang = b.layout() == gcov::Layout::Clang;
   b.word(gcov::DataMagic);
-  b.word(Version);
+  b.word(version);
   b.word(stamp);
-  b.word(0xabcd);
-  size_t r = b.begin_record(gcov::TagObjectSummary);
-  b.word(1);
-  b.word(1);
-  b.end_record(r);
+  if (b.layout() == gcov::Layout::Gcc12) b.word(0xabcd);
+  size_t r = 0;
+  if (!clang) {
+    r = b.begin_record(gcov::TagObjectSummary);
+    b.word(1);
+    b.word(1);
+    b.end_record(r);
+  }
   for (size_t i = 0; i < functions.size(); ++i) {
     const SynthFunction &f = functions[i];
     r = b.begin_record(gcov::TagFunction);
@@ -262,19 +327,28 @@ inline std::vector<unsigned char> make_data(const std::vector<SynthFunction> &fu
     b.word(f.lineno_checksum);
     b.word(f.cfg_checksum);
     b.end_record(r);
-    if (counts[i]) {
+    size_t n = 0;
+    for (const SynthArc &a : f.arcs) n += (a.flags & gcov::ArcOnTree) == 0;
+    if (counts[i] || clang) {
       r = b.begin_record(gcov::TagArcCounts);
-      for (uint64_t c : *counts[i]) {
+      std::vector<uint64_t> values = counts[i] ? *counts[i] : std::vector<uint64_t>(n, 0);
+      for (uint64_t c : values) {
         b.word(uint32_t(c));
         b.word(uint32_t(c >> 32));
       }
       b.end_record(r);
     } else {
-      size_t n = 0;
-      for (const SynthArc &a : f.arcs) n += (a.flags & gcov::ArcOnTree) == 0;
       b.word(gcov::TagArcCounts);
-      b.word(uint32_t(-int32_t(8 * n)));
+      b.word(uint32_t(-int32_t(b.layout() == gcov::Layout::Gcc12 ? 8 * n : 2 * n)));
     }
+  }
+  if (clang) {
+    r = b.begin_record(gcov::TagProgramSummary);
+    b.word(0);
+    b.word(0);
+    b.word(1);
+    b.end_record(r);
+    b.word(0);
   }
   b.word(0);
   return b.bytes;

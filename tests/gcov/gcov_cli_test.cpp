@@ -15,9 +15,9 @@ const std::string Tool = SBWEIGH_GCOV_BIN;
 std::string expected_graph(const std::string &name, int32_t module_id) {
   gcov::Notes notes;
   std::string path = program(name) + ".gcno";
-  EXPECT_TRUE(gcov::read_notes(path, read_bytes(path), notes).ok());
+  EXPECT_TRUE(gcov::read_notes(path, read_bytes(path), notes).is_ok());
   gcov::Module module;
-  EXPECT_TRUE(gcov::build_module(notes, nullptr, path, module).ok());
+  EXPECT_TRUE(gcov::build_module(notes, nullptr, path, module).is_ok());
   return gcov::format_graph_info(module_id, module.functions);
 }
 
@@ -196,6 +196,29 @@ TEST(GcovCommand, MissingFilesAndUnwritableOutputsAreRefused) {
   std::string cov = (dir / "out.cov").string(), graph = (dir / "no" / "such" / "dir" / "out.graph").string();
   expect_refused(run({Tool, "--coverage", cov, "--graph", graph, notes, data}, dir), graph + ": ", "cannot write");
   EXPECT_EQ(files_in(dir), std::vector<std::string>{});
+}
+
+// Inputs without end, or announcing more than they hold, end with one line
+// at once: nothing is read ahead of what the records announce and bring.
+TEST(GcovCommand, EndlessAndLyingInputsAreRefusedWithinBoundedMemory) {
+  fs::path dir = work_dir();
+  expect_refused(run({Tool, "/dev/zero"}, dir), "/dev/zero: ", "not a notes file");
+  expect_refused(run({Tool, program("never") + ".gcno", "/dev/zero"}, dir), "/dev/zero: ", "not a data file");
+  // A real header, then a record claiming 4 GB with a few bytes behind it.
+  Bytes notes = read_bytes(program("never") + ".gcno");
+  size_t first = record_at(notes, gcov::TagFunction);
+  put_word(notes, first + 4, 0xfffffff0u);
+  notes.resize(first + 64);
+  std::string lying = (dir / "lying.gcno").string();
+  write_bytes(lying, notes);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory needs more address space than a limit allows.
+  expect_refused(run({Tool, lying}, dir), lying + ": ", "longer than the file");
+#else
+  // Under a 64 MB address space limit: the same message, not out of memory.
+  expect_refused(run({"/bin/sh", "-c", "ulimit -v 65536 && exec \"$0\" \"$1\"", Tool, lying}, dir), lying + ": ",
+                 "longer than the file");
+#endif
 }
 
 }  // namespace

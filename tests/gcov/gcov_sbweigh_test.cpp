@@ -58,23 +58,22 @@ struct Loaded {
   std::vector<ModuleDump> info, weights;
 };
 
-// Converts `name` with the command, then asks sbweigh for the super blocks
-// and their weights.
-Loaded load(const std::string &name, const fs::path &dir) {
+// Converts the object at `base` (a path without extension) with the command,
+// then asks sbweigh for the super blocks and their weights.
+Loaded load_object(const std::string &base, const fs::path &dir) {
   Loaded l;
-  l.graph = (dir / (name + ".graph")).string();
-  l.coverage = (dir / (name + ".cov")).string();
-  RunResult r = run({Gcov, "--graph", l.graph, "--coverage", l.coverage, program(name) + ".gcno",
-                     program(name) + ".gcda"},
-                    dir);
+  std::string stem = fs::path(base).filename().string();
+  l.graph = (dir / (stem + ".graph")).string();
+  l.coverage = (dir / (stem + ".cov")).string();
+  RunResult r = run({Gcov, "--graph", l.graph, "--coverage", l.coverage, base + ".gcno", base + ".gcda"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
 
   gcov::Notes notes;
   std::vector<gcov::FunctionCounts> counts;
-  std::string np = program(name) + ".gcno", dp = program(name) + ".gcda";
-  EXPECT_TRUE(gcov::read_notes(np, read_bytes(np), notes).ok());
-  EXPECT_TRUE(gcov::read_data(dp, read_bytes(dp), notes, np, counts).ok());
-  EXPECT_TRUE(gcov::build_module(notes, &counts, np, l.module).ok());
+  std::string np = base + ".gcno", dp = base + ".gcda";
+  EXPECT_TRUE(gcov::read_notes_file(np, notes).is_ok());
+  EXPECT_TRUE(gcov::read_data_file(dp, notes, np, counts).is_ok());
+  EXPECT_TRUE(gcov::build_module(notes, &counts, np, l.module).is_ok());
 
   for (auto [dump, out] : {std::pair{"-dump_super_blocks_info", &l.info}, {"-dump_super_blocks_weights", &l.weights}}) {
     RunResult s = run({Sbweigh, "-read_module_graph_info", l.graph, "-read_module_coverage_info", l.coverage, dump}, dir);
@@ -88,6 +87,9 @@ Loaded load(const std::string &name, const fs::path &dir) {
   }
   return l;
 }
+
+// A one-file program as GCC 12 built it.
+Loaded load(const std::string &name, const fs::path &dir) { return load_object(program(name), dir); }
 
 size_t function_index(const gcov::Module &m, const std::string &name) {
   for (size_t i = 0; i < m.functions.size(); ++i)
@@ -111,11 +113,19 @@ int weight_of(const Loaded &l, size_t f, int super_block) {
   return -1;
 }
 
+// Every object of every compiler: sbweigh reads the conversion as written.
 TEST(GcovWithSbweigh, ToolSeesTheBlocksAndDecisionsWritten) {
   fs::path dir = work_dir();
-  for (const char *name : {"loop_zero", "loop_three", "switch", "early", "never", "exit"}) {
-    SCOPED_TRACE(name);
-    Loaded l = load(name, dir);
+  std::vector<std::string> objects;
+  for (const std::string &cc : compilers()) {
+    for (const char *name : {"loop_zero", "loop_three", "switch", "early", "never", "exit", "cxx", "cxx_O2"})
+      objects.push_back(program(cc, name));
+    for (const char *name : {"multi", "multi_O2"})
+      for (const char *o : {"main", "table"}) objects.push_back(object(cc, name, o));
+  }
+  for (const std::string &base : objects) {
+    SCOPED_TRACE(base);
+    Loaded l = load_object(base, dir);
     RunResult r = run({Sbweigh, "-read_module_graph_info", l.graph, "-dump_graph"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream dump(r.out);
@@ -170,7 +180,8 @@ TEST(GcovWithSbweigh, CodeAfterExitWeighsAndCodeBeforeDoesNot) {
   auto block_on = [&](const char *marker) {
     int32_t line = marker_line(source("exit.c"), marker);
     for (int32_t b = 2; b < g.num_blocks; ++b)
-      if (g.blocks[size_t(b)].start_line <= line && line <= g.blocks[size_t(b)].end_line) return b;
+      for (const gcov::SourceLine &l : g.block_lines[size_t(b)])
+        if (l.file == g.file && l.line == line) return b;
     ADD_FAILURE() << "no block on @" << marker;
     return -1;
   };
@@ -203,6 +214,32 @@ TEST(GcovWithSbweigh, PipedOutputReadsLikeTheFiles) {
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out, files.out);
+}
+
+// Names that cannot be words (blanks, newlines, escape sequences, empty) in a
+// crafted notes file: the graph file stays readable, one word per name.
+TEST(GcovWithSbweigh, HostileNamesLeaveTheGraphReadable) {
+  fs::path dir = work_dir();
+  SynthFunction f;
+  f.num_blocks = 5;
+  f.arcs = {{0, 2, gcov::ArcFallthrough}, {2, 3, gcov::ArcFallthrough}, {2, 4, 0}, {3, 1, 0}, {4, 1, 0}};
+  f.lines = {{2, {std::string("sub dir/in\nc lude\x1b.h"), 3u}}, {3, {std::string("my dir/f.c"), 11u}}};
+  f.file = "my dir/f.c";
+  std::vector<SynthFunction> functions;
+  for (const char *name : {"a b\nc\x1b[31m", "", "ok"}) {
+    f.name = name;
+    functions.push_back(f);
+    ++f.ident;
+  }
+  std::string notes = (dir / "in.gcno").string(), graph = (dir / "out.graph").string();
+  write_bytes(notes, make_notes(functions));
+  RunResult c = run({Gcov, "--graph", graph, notes}, dir);
+  ASSERT_EQ(c.status, 0) << c.err;
+  RunResult s = run({Sbweigh, "-read_module_graph_info", graph, "-dump_graph"}, dir);
+  ASSERT_EQ(s.status, 0) << s.err;
+  for (const char *word : {"a\\x20b\\nc\\x1b[31m", "\\x00", "L3@in\\nc\\x20lude\\x1b.h:taken", "L3@in\\nc\\x20lude\\x1b.h:fallthrough"})
+    EXPECT_NE(s.out.find(word), std::string::npos) << word << " in " << s.out;
+  for (char ch : s.out) EXPECT_TRUE(ch == '\n' || ch == '\t' || static_cast<unsigned char>(ch) >= 0x20);
 }
 
 }  // namespace

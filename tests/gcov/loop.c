@@ -7,7 +7,7 @@ static int sum_to(int n)
     int s = 0;
     for (int i = 0; i < n; i++) /* @loop */
         s += i;                 /* @body */
-    return s;
+    return s;                   /* @return */
 }
 
 int main(int argc, char **argv)

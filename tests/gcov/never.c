@@ -4,8 +4,8 @@
 int never_called(int x)
 {
     if (x > 3)       /* @never */
-        return x - 3;
-    return 0;
+        return x - 3; /* @never_return */
+    return 0;        /* @never_zero */
 }
 
 int main(void)

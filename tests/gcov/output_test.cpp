@@ -39,8 +39,9 @@ constexpr bool kUnderAddressSanitizer = false;
 #endif
 
 const std::string kTool = SBWEIGH_GCOV_BIN;
-const std::string kNotes = std::string(GCOV_PROGRAMS_DIR) + "/switch.gcno";
-const std::string kData = std::string(GCOV_PROGRAMS_DIR) + "/switch.gcda";
+// The sample as GCC 12 built and ran it (programs/COMPILER/PROGRAM/OBJECT).
+const std::string kNotes = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcno";
+const std::string kData = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcda";
 
 fs::path work_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -423,7 +424,11 @@ TEST(Memory, RunningOutIsOneLine) {
   large.address_space_mb = limit_mb;
   subprocess::Ended ended = subprocess::run(large);
   EXPECT_EQ(ended.out, "");
-  expect_one_line(ended, "out of memory");
+  // The readers and the mapping name the file they were at.
+  const std::string large_file = printable((dir / "large.gcno").string());
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err.rfind("sbweigh-gcov: " + large_file + ": out of memory", 0), 0u) << ended.err;
+  EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << ended.err;
 
   large.args[1] = "/dev/zero";  // endless: never read whole
   ended = subprocess::run(large);

@@ -6,13 +6,13 @@ static const char *name_of(int c)
 {
     switch (c) {  /* @switch */
     case 1:       /* @case1 */
-        return "one";
+        return "one"; /* @case1_return */
     case 2:       /* @case2 */
-        return "two";
+        return "two"; /* @case2_return */
     case 5:       /* @case5 */
-        return "five";
+        return "five"; /* @case5_return */
     default:      /* @default */
-        return "other";
+        return "other"; /* @default_return */
     }
 }
 

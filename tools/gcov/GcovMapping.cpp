@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
+
+#include "GcovNames.h"
+#include "GcovSource.h"
+#include "weights/lib/global.h"
 
 namespace gcov {
 
@@ -102,76 +107,75 @@ uint64_t add_capped(uint64_t sum, uint64_t count) {
 
 }  // namespace
 
-std::string sanitize_word(const std::string &text) {
-  std::string word = text.substr(0, MaxWordLength);
-  for (char &c : word) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7f) c = '_';
+const char *kind_word(DecisionKind kind) {
+  switch (kind) {
+    case DecisionKind::Taken: return "taken";
+    case DecisionKind::Fallthrough: return "fallthrough";
+    case DecisionKind::Throw: return "throw";
+    case DecisionKind::Case: return "case";
+    case DecisionKind::Arm: return "to";
   }
-  if (word.empty()) word.assign(1, '_');
-  return word;
+  return "to";
 }
 
-FunctionGraph map_function(const NotesFunction &f) {
+FunctionGraph map_graph(const NotesFunction &f) {
   FunctionGraph g;
   uint32_t n = f.num_blocks;
-  g.name = sanitize_word(f.name);
+  g.file = int32_t(f.file);
+  g.artificial = f.artificial != 0;
   g.position = {int32_t(f.start_line), int32_t(f.start_column), int32_t(f.end_line), int32_t(f.end_column)};
   g.num_blocks = int32_t(n);
 
-  // Lines of each block in the function's own file: the first and last
-  // listed (branch labels) and the smallest and largest (positions); 0: none.
-  std::vector<uint32_t> first(n, 0), last(n, 0), low(n, 0), high(n, 0);
-  for (const auto &[block, line] : f.lines) {
-    if (first[block] == 0) first[block] = low[block] = high[block] = line;
-    last[block] = line;
-    low[block] = std::min(low[block], line);
-    high[block] = std::max(high[block], line);
-  }
-  int32_t start = int32_t(f.start_line);
-  g.blocks.resize(n);
-  for (uint32_t b = 0; b < n; ++b)
-    g.blocks[b] = first[b] ? Position{int32_t(low[b]), 0, int32_t(high[b]), 0} : Position{start, 0, start, 0};
-
-  // Out-arcs that are not fake, and how many of them fall through, per block.
-  std::vector<uint32_t> branch_arcs(n, 0), fallthrough_arcs(n, 0);
-  for (const NotesArc &arc : f.arcs)
-    if (!(arc.flags & ArcFake)) {
-      ++branch_arcs[arc.source];
-      fallthrough_arcs[arc.source] += (arc.flags & ArcFallthrough) != 0;
+  // Per block: out-arcs that are not fake, how many of them fall through,
+  // and whether a fake arc leaves it (it ends in a call that may not return:
+  // its other arcs that do not fall through go to exception handlers).
+  std::vector<uint32_t> branch_arcs(n, 0), fallthrough_arcs(n, 0), throw_arcs(n, 0);
+  std::vector<char> ends_in_call(n, 0);
+  for (const NotesArc &arc : f.arcs) {
+    if (arc.flags & ArcFake) {
+      ends_in_call[arc.source] = 1;
+      continue;
     }
-  auto is_decision = [&](const NotesArc &arc) { return !(arc.flags & ArcFake) && branch_arcs[arc.source] >= 2; };
-  auto target_line_key = [&](const NotesArc &arc) { return uint64_t(arc.source) << 32 | first[arc.target]; };
-  // Multi-way branches name each target by its first line; two targets of
-  // one branch starting on the same line are told apart by block number.
-  std::unordered_map<uint64_t, uint32_t> same_target_line;
-  for (const NotesArc &arc : f.arcs)
-    if (is_decision(arc) && !(branch_arcs[arc.source] == 2 && fallthrough_arcs[arc.source] == 1) && first[arc.target])
-      ++same_target_line[target_line_key(arc)];
+    ++branch_arcs[arc.source];
+    fallthrough_arcs[arc.source] += (arc.flags & ArcFallthrough) != 0;
+  }
+  auto is_throw = [&](const NotesArc &arc) {
+    return ends_in_call[arc.source] && !(arc.flags & (ArcFake | ArcFallthrough));
+  };
+  for (const NotesArc &arc : f.arcs) throw_arcs[arc.source] += is_throw(arc);
+  auto kind_of = [&](const NotesArc &arc) {
+    if (is_throw(arc)) return DecisionKind::Throw;
+    uint32_t others = branch_arcs[arc.source] - throw_arcs[arc.source];
+    bool falls = (arc.flags & ArcFallthrough) != 0;
+    if (others == 2 && fallthrough_arcs[arc.source] == 1) return falls ? DecisionKind::Fallthrough : DecisionKind::Taken;
+    if (others == 1 && falls) return DecisionKind::Fallthrough;
+    return others >= 3 ? DecisionKind::Case : DecisionKind::Arm;
+  };
 
   std::unordered_set<uint64_t> edge_seen;
   for (size_t a = 0; a < f.arcs.size(); ++a) {
     const NotesArc &arc = f.arcs[a];
     int32_t s = int32_t(arc.source), t = int32_t(arc.target);
-    if (!is_decision(arc)) {
+    if ((arc.flags & ArcFake) || branch_arcs[arc.source] < 2) {
       if (s != t && edge_seen.insert(uint64_t(arc.source) << 32 | arc.target).second) g.edges.emplace_back(s, t);
       continue;
     }
-    int32_t line = last[arc.source] ? int32_t(last[arc.source]) : start;
-    std::string label(1, 'L');
-    label += std::to_string(line);
-    label += ':';
-    if (branch_arcs[arc.source] == 2 && fallthrough_arcs[arc.source] == 1) {
-      label += (arc.flags & ArcFallthrough) ? "fallthrough" : "taken";
-    } else if (first[arc.target] == 0) {
-      label += "case_B" + std::to_string(t);
-    } else {
-      label += "case_L" + std::to_string(first[arc.target]);
-      if (same_target_line[target_line_key(arc)] > 1) label += "_B" + std::to_string(t);
-    }
-    g.decisions.push_back(GraphDecision{s, t, Position{line, 0, line, 0}, std::move(label), a});
+    GraphDecision d;
+    d.source = s;
+    d.target = t;
+    d.arc = a;
+    d.kind = kind_of(arc);
+    g.decisions.push_back(std::move(d));
   }
   connect_entry_exit(g);
+  return g;
+}
+
+FunctionGraph map_function(const NotesFunction &f, const Notes &notes, Demangler &demangler) {
+  FunctionGraph g = map_graph(f);
+  g.name = escape_word(f.name);
+  g.display_name = demangler.display_name(f.name);
+  place_function(f, notes, g);
   return g;
 }
 
@@ -274,77 +278,42 @@ FunctionCoverage zero_coverage(const FunctionGraph &graph) {
 
 namespace {
 
-void append_position(std::string &out, const Position &p) {
-  out += std::to_string(p.start_line);
-  out += ' ';
-  out += std::to_string(p.start_column);
-  out += ' ';
-  out += std::to_string(p.end_line);
-  out += ' ';
-  out += std::to_string(p.end_column);
-}
-
-void append_values(std::string &out, const std::vector<int32_t> &values) {
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ' ';
-    out += std::to_string(values[i]);
-  }
-  out += '\n';
-}
-
-}  // namespace
-
-std::string format_graph_info(int32_t module_id, const std::vector<FunctionGraph> &functions) {
-  std::string out = std::to_string(module_id) + " " + std::to_string(functions.size()) + " 1\n";
-  for (const FunctionGraph &g : functions) {
-    out += '\n' + g.name + ' ';
-    append_position(out, g.position);
-    out += '\n' + std::to_string(g.num_blocks) + ' ' + std::to_string(g.decisions.size()) + ' ' +
-           std::to_string(g.edges.size()) + '\n';
-    for (const Position &p : g.blocks) {
-      append_position(out, p);
-      out += '\n';
-    }
-    for (const GraphDecision &d : g.decisions) {
-      out += std::to_string(d.source) + ' ' + std::to_string(d.target) + " 0 ";
-      append_position(out, d.position);
-      out += ' ' + d.label + '\n';
-    }
-    for (const auto &[s, t] : g.edges) out += std::to_string(s) + ' ' + std::to_string(t) + '\n';
-    out += "0\n";  // no ignored block
-  }
-  return out;
-}
-
-std::string format_coverage_info(int32_t module_id, const std::vector<FunctionCoverage> &functions) {
-  std::string out = std::to_string(module_id) + " " + std::to_string(functions.size()) + "\n";
-  for (const FunctionCoverage &c : functions) {
-    out += std::to_string(c.blocks.size()) + ' ' + std::to_string(c.decisions.size()) + '\n';
-    append_values(out, c.blocks);
-    append_values(out, c.decisions);
-  }
-  return out;
-}
-
-Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
-                    Module &module) {
+Status build_module_unguarded(const Notes &notes, const std::vector<FunctionCounts> *counts,
+                              const std::string &notes_name, Module &module) {
   module = Module();
+  module.files = notes.files;
+  module.cwd = notes.cwd;
   module.functions.reserve(notes.functions.size());
   module.coverage.reserve(notes.functions.size());
+  Demangler demangler;
   for (size_t i = 0; i < notes.functions.size(); ++i) {
     const NotesFunction &f = notes.functions[i];
-    module.functions.push_back(map_function(f));
+    module.functions.push_back(map_function(f, notes, demangler));
     if (!counts) {
       module.coverage.push_back(zero_coverage(module.functions.back()));
       continue;
     }
     std::vector<uint64_t> arc_counts = (*counts)[i].arc_counts;
     if (!solve_arc_counts(f, arc_counts))
-      return Status{notes_name + ": function '" + f.name + "' (FUNCTION record at byte " + std::to_string(f.offset) +
-                    "): the counts of its tree arcs cannot be derived (the tree arcs do not span its blocks)"};
+      return Status::input_error(printable(notes_name) + ": function '" + printable(f.name) + "' (FUNCTION record at byte " +
+                                 std::to_string(f.offset) +
+                                 "): the counts of its tree arcs cannot be derived (the tree arcs do not span its blocks)");
     module.coverage.push_back(map_coverage(f, module.functions.back(), arc_counts));
   }
-  return Status();
+  return Status::ok();
+}
+
+}  // namespace
+
+Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
+                    Module &module) {
+  try {
+    return build_module_unguarded(notes, counts, notes_name, module);
+  } catch (const std::bad_alloc &) {
+  } catch (const std::length_error &) {
+  }
+  module = Module();
+  return Status::input_error(printable(notes_name) + ": out of memory while converting");
 }
 
 }  // namespace gcov

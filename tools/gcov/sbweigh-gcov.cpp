@@ -1,6 +1,6 @@
-// sbweigh-gcov: converts GCC's coverage files (a .gcno notes file and,
-// optionally, the matching .gcda data file) into the module graph info and
-// the module coverage info that sbweigh reads.
+// sbweigh-gcov: converts the coverage files of GCC 11 and 12 and Clang 14
+// and 16 (a .gcno notes file and, optionally, the matching .gcda data file)
+// into the module graph info and the module coverage info that sbweigh reads.
 //
 // Everything is read, checked and converted in memory first; only then are
 // the outputs written (OutputFiles.h: files replaced together or not at all,
@@ -25,6 +25,7 @@
 
 #include "GcovMapping.h"
 #include "GcovReader.h"
+#include "GcovText.h"
 #include "OutputFiles.h"
 #include "weights/lib/global.h"
 
@@ -34,7 +35,8 @@ const char *const Usage =
     "usage: sbweigh-gcov [--module-id N] [--graph OUT.graph] [--coverage OUT.cov] FILE.gcno [FILE.gcda]";
 
 const char *const Help =
-    "Converts a GCC notes file (and its data file) into sbweigh's module graph info and coverage info.\n"
+    "Converts a notes file (and its data file) of GCC 11 or 12 or Clang 14 or 16 into sbweigh's module graph\n"
+    "info and coverage info.\n"
     "\n"
     "  --module-id N       module id written into both outputs (default 0)\n"
     "  --graph OUT         write the graph info to OUT (default: standard output)\n"
@@ -141,20 +143,6 @@ Options parse_options(int argc, char **argv) {
   return o;
 }
 
-std::vector<unsigned char> read_file(const std::string &path) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) fail(printable(path) + ": cannot open: " + std::strerror(errno));
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  bool bad = std::ferror(file);
-  int error = errno;
-  std::fclose(file);
-  if (bad) fail(printable(path) + ": cannot read: " + std::strerror(error));
-  return bytes;
-}
-
 // The same file: the same inode when both exist, else the same name once
 // made absolute and resolved as far as it exists.
 bool same_file(const std::string &a, const std::string &b) {
@@ -178,24 +166,20 @@ void convert(const Options &o) {
       if (!is_standard_output(*out) && !in->empty() && same_file(*out, *in))
         fail(printable(*out) + ": an output would overwrite an input");
 
-  // The readers name the files in their messages as given here.
-  const std::string notes_name = printable(o.notes_path), data_name = printable(o.data_path);
+  // The readers escape the paths in their messages.
   gcov::Notes notes;
-  std::vector<unsigned char> notes_bytes = read_file(o.notes_path);
-  gcov::Status status = gcov::read_notes(notes_name, notes_bytes, notes);
-  if (!status.ok()) fail(status.error);
-  notes_bytes = std::vector<unsigned char>();
+  Status status = gcov::read_notes_file(o.notes_path, notes);
+  if (!status.is_ok()) fail(status.message());
 
   std::vector<gcov::FunctionCounts> counts;
   if (has_data) {
-    std::vector<unsigned char> data_bytes = read_file(o.data_path);
-    status = gcov::read_data(data_name, data_bytes, notes, notes_name, counts);
-    if (!status.ok()) fail(status.error);
+    status = gcov::read_data_file(o.data_path, notes, o.notes_path, counts);
+    if (!status.is_ok()) fail(status.message());
   }
 
   gcov::Module module;
-  status = gcov::build_module(notes, has_data ? &counts : nullptr, notes_name, module);
-  if (!status.ok()) fail(status.error);
+  status = gcov::build_module(notes, has_data ? &counts : nullptr, o.notes_path, module);
+  if (!status.is_ok()) fail(status.message());
 
   std::vector<gcov::Output> outputs;
   outputs.push_back({o.graph_path, gcov::format_graph_info(o.module_id, module.functions)});

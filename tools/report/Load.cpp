@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "GcovMapping.h"
+#include "GcovText.h"
 #include "Sources.h"
 #include "weights/Input.h"
 
@@ -73,8 +74,7 @@ void Loader::load(const ModuleInput& input, int32_t id) {
 
 Status Loader::load_notes(const ModuleInput& input, int32_t id) {
   gcov::Module converted;
-  SourceModule sources;
-  RETURN_IF_ERROR(read_object(input.path, input.data_path, converted, sources));
+  RETURN_IF_ERROR(read_object(input.path, input.data_path, converted));
   ModuleAnalysis analysed;
   {
     std::string graph = gcov::format_graph_info(id, converted.functions);
@@ -82,41 +82,42 @@ Status Loader::load_notes(const ModuleInput& input, int32_t id) {
     RETURN_IF_ERROR(analyse_graph_module(graph_text, nullptr, false, analysed));
   }
 
-  std::vector<int32_t> file_of(sources.files.size());
-  for (size_t i = 0; i < sources.files.size(); ++i) file_of[i] = file_index(sources.files[i], sources.cwd);
-  auto in_program = [&](SourceLine line) {
-    if (line.file >= 0) line.file = file_of[line.file];
-    return line;
+  std::vector<int32_t> file_of(converted.files.size());
+  for (size_t i = 0; i < converted.files.size(); ++i) file_of[i] = file_index(converted.files[i], converted.cwd);
+  auto in_program = [&](const gcov::SourceLine& line) {
+    return line.line > 0 ? SourceLine{file_of[line.file], line.line} : SourceLine{};
   };
 
   ModuleData module{id, input.path, input.data_path, static_cast<int32_t>(program_.functions.size()),
                     static_cast<int32_t>(converted.functions.size())};
   for (size_t i = 0; i < converted.functions.size(); ++i) {
-    const gcov::FunctionGraph& graph = converted.functions[i];
-    SourceFunction& source = sources.functions[i];
+    gcov::FunctionGraph& graph = converted.functions[i];
     FunctionData& f = program_.functions.emplace_back();
     f.module = static_cast<int32_t>(program_.modules.size());
     f.id = static_cast<int32_t>(i);
-    f.name = graph.name;
-    f.display_name = std::move(source.display_name);
-    f.start = SourceLine{file_of[source.file], graph.position.start_line};
+    f.name = std::move(graph.name);
+    f.display_name = std::move(graph.display_name);
+    f.start = SourceLine{file_of[graph.file], graph.position.start_line};
     f.analysis = std::move(analysed.analyses[i]);
     // Covered: a count above 0, as the coverage info is read.
     const gcov::FunctionCoverage& coverage = converted.coverage[i];
     f.covered.reserve(coverage.blocks.size() + coverage.decisions.size());
     for (int32_t value : coverage.blocks) f.covered.push_back(value > 0);
     for (int32_t value : coverage.decisions) f.covered.push_back(value > 0);
-    const int32_t nb = graph.num_blocks;
     f.line_begin.reserve(f.covered.size() + 1);
     f.line_begin.push_back(0);
-    for (int32_t b = 0; b < nb; ++b) {
-      for (SourceLine line : source.block_lines[b]) f.lines.push_back(in_program(line));
+    for (const std::vector<gcov::SourceLine>& lines : graph.block_lines) {
+      for (const gcov::SourceLine& line : lines)
+        if (line.line > 0) f.lines.push_back(in_program(line));
       f.line_begin.push_back(static_cast<int32_t>(f.lines.size()));
     }
-    f.branches = std::move(source.decisions);
-    for (Branch& branch : f.branches) {
-      branch.line = in_program(branch.line);
-      branch.target = in_program(branch.target);
+    f.branches.reserve(graph.decisions.size());
+    for (gcov::GraphDecision& d : graph.decisions) {
+      Branch& branch = f.branches.emplace_back();
+      branch.kind = branch_kind(d.kind);
+      branch.line = in_program(d.line);
+      branch.target = in_program(d.target_line);
+      branch.label = std::move(d.label);
       if (branch.line.line > 0) f.lines.push_back(branch.line);
       f.line_begin.push_back(static_cast<int32_t>(f.lines.size()));
     }
