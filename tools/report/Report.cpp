@@ -54,6 +54,25 @@ std::vector<Aim> aims_of(const FunctionData& f, std::span<const int32_t> attribu
 
 }  // namespace
 
+std::string arm_to_take(BranchKind kind, const std::string& where, const std::string& to, const std::string& label) {
+  const std::string at = where.empty() ? "" : " at " + where;
+  switch (kind) {
+    case BranchKind::Taken:
+      return "take the jump" + at + to;
+    case BranchKind::Fallthrough:
+      return "fall through" + at + to;
+    case BranchKind::Throw:
+      return "make the call" + at + " throw";
+    case BranchKind::Case:
+      return "take the switch arm" + at + to;
+    case BranchKind::Arm:
+      return "take the branch" + at + to;
+    case BranchKind::Labelled:
+      break;
+  }
+  return "take the branch " + label + (where.empty() ? "" : " (" + where + ")");
+}
+
 Report make_report(const Program& program, const Planner& planner, std::vector<PlanStep> steps) {
   Report report;
   report.program = &program;

@@ -87,6 +87,15 @@ struct Report {
   int32_t min_weight = 0;
 };
 
+// The words that say which arm of a branch to take, the same in every form of
+// the report, from the pieces each form writes its own way: `where` the
+// branch's place ("numbers.c:17"; empty: none), `to` where the arm goes
+// (" to line 18"; empty: none), `label` the graph info label. "take the jump
+// at numbers.c:17 to line 18", "fall through at ...", "make the call at ...
+// throw", "take the switch arm at ...", "take the branch at ...", "take the
+// branch L12:else (line 12)".
+std::string arm_to_take(BranchKind kind, const std::string& where, const std::string& to, const std::string& label);
+
 // Builds the report of `program` with `steps` planned by `planner`.
 Report make_report(const Program& program, const Planner& planner, std::vector<PlanStep> steps);
 

@@ -87,23 +87,8 @@ std::string TextWriter::aim_text(const Aim& aim) const {
     return text;
   }
   const Branch& b = aim.branch;
-  const std::string at = b.line.line > 0 ? " at " + where(b.line) : "";
-  const std::string to = b.target.line > 0 ? " to line " + std::to_string(b.target.line) : "";
-  switch (b.kind) {
-    case BranchKind::Taken:
-      return "take the jump" + at + to;
-    case BranchKind::Fallthrough:
-      return "fall through" + at + to;
-    case BranchKind::Throw:
-      return "make the call" + at + " throw";
-    case BranchKind::Case:
-      return "take the switch arm" + at + to;
-    case BranchKind::Arm:
-      return "take the branch" + at + to;
-    case BranchKind::Labelled:
-      break;
-  }
-  return "take the branch " + printable(b.label) + (b.line.line > 0 ? " (" + where(b.line) + ")" : "");
+  return arm_to_take(b.kind, b.line.line > 0 ? where(b.line) : "",
+                     b.target.line > 0 ? " to line " + std::to_string(b.target.line) : "", printable(b.label));
 }
 
 void TextWriter::wrap(std::string_view text, size_t indent) {
