@@ -102,17 +102,6 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// "44.4%": tenths, rounded down (never more than is covered); "-" of nothing.
-std::string percent(int64_t covered, int64_t total) {
-  if (total == 0) return "-";
-  const int64_t tenths = covered * 1000 / total;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
-
-std::string plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The height of `lines` lines of source in the page's style: 1.25rem each.
 std::string line_heights(int32_t lines) {
   const int32_t hundredths = lines * 125;
@@ -382,7 +371,7 @@ std::string HtmlWriter::write() {
   out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
           "<meta name=\"color-scheme\" content=\"light dark\">\n<meta name=\"generator\" content=\"sbweigh-report\">\n"
-          "<title>Coverage " + percent(now.covered, now.total) + " and the next tests to write</title>\n<style>";
+          "<title>Coverage " + percent(now) + " and the next tests to write</title>\n<style>";
   out_ += kStyle;
   // Blocks of source off screen are skipped, sized meanwhile as their lines will be.
   out_ += ".k{content-visibility:auto;contain-intrinsic-height:auto " + line_heights(kChunkLines) +
@@ -415,20 +404,20 @@ void HtmlWriter::summary() {
     char widths[96];
     std::snprintf(widths, sizeof widths, "<span class=\"now\" style=\"width:%.2f%%\"></span><span class=\"gain\" style=\"width:%.2f%%\"></span>",
                   now_width, gain_width);
-    out_ += "<div class=\"meter\" role=\"img\" aria-label=\"" + percent(now.covered, now.total) + " covered now, " +
-            percent(after.covered, after.total) + " after the plan\">" + widths + "</div>\n"
+    out_ += "<div class=\"meter\" role=\"img\" aria-label=\"" + percent(now) + " covered now, " +
+            percent(after) + " after the plan\">" + widths + "</div>\n"
             "<p class=\"sub\"><span class=\"key now\"></span>covered now <span class=\"key gain\"></span>what the "
             "plan below adds <span class=\"key\"></span>left</p>\n";
   }
   out_ += "<p>Coverage now: <strong>" + std::to_string(now.covered) + " of " + std::to_string(now.total) +
-          "</strong> blocks and decisions (" + percent(now.covered, now.total) + ") in " +
+          "</strong> blocks and decisions (" + percent(now) + ") in " +
           plural(static_cast<int64_t>(program_.modules.size()), "module", "modules") + ", " +
           plural(static_cast<int64_t>(program_.functions.size()), "function", "functions") + ".</p>\n";
   if (!report_.steps.empty()) {
     out_ += "<p>Coverage after " +
             (report_.steps.size() == 1 ? std::string("this test") : "these " + std::to_string(report_.steps.size()) + " tests") +
             ": <strong>" + std::to_string(after.covered) + " of " + std::to_string(after.total) + "</strong> (" +
-            percent(after.covered, after.total) + "), " + std::to_string(after.covered - now.covered) +
+            percent(after) + "), " + std::to_string(after.covered - now.covered) +
             " more than now.</p>\n";
   }
 
@@ -497,7 +486,7 @@ void HtmlWriter::plan() {
     out_ += "<tr id=\"t" + rank + "\"><td class=\"num\">" + rank_cell + "</td><td class=\"num\" title=\"" +
             plural(step.blocks, "block", "blocks") + ", " + plural(step.decisions, "decision", "decisions") + "\">+" +
             std::to_string(step.step.weight) + "</td><td class=\"num\">" + std::to_string(step.after.covered) + "/" +
-            std::to_string(step.after.total) + " <span class=\"sub\">" + percent(step.after.covered, step.after.total) +
+            std::to_string(step.after.total) + " <span class=\"sub\">" + percent(step.after) +
             "</span></td><td>" + escaped(f.display_name) + " <span class=\"sub\">" + where(f.start) +
             "</span></td><td><ul>";
     for (const Aim& aim : step.aims) out_ += "<li>" + aim_html(aim) + "</li>";
@@ -532,7 +521,7 @@ void HtmlWriter::files_table() {
     out_ += "<tr><td><a href=\"#" + id + "\">" + file_name(file) + "</a></td><td class=\"num\">" +
             std::to_string(f.lines) + "</td><td class=\"num\">" + std::to_string(f.lines_run) +
             "</td><td class=\"num\">" + std::to_string(f.lines - f.lines_run) + "</td><td class=\"num\" data-v=\"" +
-            std::to_string(per_mille) + "\">" + percent(f.lines_run, f.lines) + "</td><td class=\"num\" data-v=\"" +
+            std::to_string(per_mille) + "\">" + percent(Coverage{f.lines_run, f.lines}) + "</td><td class=\"num\" data-v=\"" +
             std::to_string(f.heaviest) + "\">" +
             (f.heaviest > 0 ? line_link(file, heaviest_line, "+" + std::to_string(f.heaviest)) : "-") + "</td>";
     // The ranks of the plan's targets in the file, each a link to its row.
@@ -628,7 +617,7 @@ void HtmlWriter::source(int32_t file) {
 
   out_ += "<section class=\"file\" id=\"" + id + "\" aria-labelledby=\"" + id + "-h\">\n<h3 id=\"" + id + "-h\">" +
           file_name(file) + "<span class=\"sub\">" + std::to_string(f.lines_run) + " of " +
-          plural(f.lines, "line", "lines") + " covered (" + percent(f.lines_run, f.lines) + ")";
+          plural(f.lines, "line", "lines") + " covered (" + percent(Coverage{f.lines_run, f.lines}) + ")";
   if (f.heaviest > 0) out_ += ", heaviest +" + std::to_string(f.heaviest);
   out_ += "</span><a class=\"up\" href=\"#files\">all files</a></h3>\n";
   const int32_t covered_lines = static_cast<int32_t>(f.by_line.size()) - 1;

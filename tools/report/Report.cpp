@@ -54,6 +54,16 @@ std::vector<Aim> aims_of(const FunctionData& f, std::span<const int32_t> attribu
 
 }  // namespace
 
+std::string percent(const Coverage& c) {
+  if (c.total == 0) return "-";
+  const int64_t tenths = c.covered * 1000 / c.total;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+std::string plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string arm_to_take(BranchKind kind, const std::string& where, const std::string& to, const std::string& label) {
   const std::string at = where.empty() ? "" : " at " + where;
   switch (kind) {

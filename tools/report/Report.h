@@ -87,6 +87,11 @@ struct Report {
   int32_t min_weight = 0;
 };
 
+// Words for people, the same in the text and the page: "44.4%" (tenths,
+// rounded down: never more than is covered; "-" of nothing), "3 functions".
+std::string percent(const Coverage& c);
+std::string plural(int64_t n, const char* one, const char* many);
+
 // The words that say which arm of a branch to take, the same in every form of
 // the report, from the pieces each form writes its own way: `where` the
 // branch's place ("numbers.c:17"; empty: none), `to` where the arm goes
