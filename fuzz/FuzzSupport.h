@@ -126,12 +126,15 @@ inline void check_weights(Tool& tool, int limit) {
       Function* pFunction = pf->item;
       // Each check walks ancestors' members: large functions would make the
       // harness slow without reaching other code.
-      if (pFunction->block_table.size() + pFunction->decision_table.size() > 2000) continue;
+      if (pFunction->analysis().num_attributes() > 2000) continue;
+      // The object model, made from the analysis, walked by the graph library.
+      if (pFunction->super_block_table.size() == 0) pFunction->compute_super_blocks();
       for (SuperBlock* pSuperBlock : pFunction->super_block_table.items_in_order()) {
         if (limit-- <= 0) return;
         List<SuperBlock> ancestors;
-        Status status = pFunction->find_super_block_ancestors(pSuperBlock->id, ancestors);
-        if (!status.is_ok()) fail("a super block of the table has no ancestors", status.message());
+        if (pFunction->super_block_dominator_graph.find_ancestor_items(pSuperBlock, ancestors) <= 0) {
+          fail("a super block of the table has no ancestors", pFunction->where());
+        }
         int32_t walked = pFunction->count_uncovered(ancestors);
         if (walked != pSuperBlock->weight) {
           fail("a stored weight differs from its ancestors' uncovered members",
@@ -141,7 +144,7 @@ inline void check_weights(Tool& tool, int limit) {
         if (pSuperBlock->items.head == nullptr) continue;
         const Attribute* pMember = pSuperBlock->items.head->item;
         int32_t pair = -1;
-        status = pFunction->find_pair_weight(pMember, pMember, pair);
+        Status status = pFunction->find_pair_weight(pMember, pMember, pair);
         if (!status.is_ok() || pair != walked) {
           fail("a member's pair weight with itself differs from its super block's weight",
                pFunction->where() + ", super block " + std::to_string(pSuperBlock->id) + ": " + status.message());
@@ -161,15 +164,17 @@ inline void mark_some_covered(Tool& tool, uint64_t seed) {
       Function* pFunction = pf->item;
       uint64_t bits = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(functions);
       int marked = 0;
-      for (Block* pBlock : pFunction->block_table.items_in_order()) {
+      const int32_t blocks = pFunction->analysis().num_blocks();
+      const int32_t attributes = pFunction->analysis().num_attributes();
+      for (int32_t block_id = 0; block_id < blocks; ++block_id) {
         if (++marked > 256) break;
         bits = bits * 6364136223846793005ull + 1442695040888963407ull;
-        if (bits >> 63) pFunction->set_block_covered(pBlock->id);
+        if (bits >> 63) pFunction->set_block_covered(block_id);
       }
-      for (Decision* pDecision : pFunction->decision_table.items_in_order()) {
+      for (int32_t decision_id = blocks; decision_id < attributes; ++decision_id) {
         if (++marked > 512) break;
         bits = bits * 6364136223846793005ull + 1442695040888963407ull;
-        if (bits >> 63) (void)pFunction->set_decision_covered(pDecision->id);
+        if (bits >> 63) (void)pFunction->set_decision_covered(decision_id);
       }
     }
   }

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Module* pModule = tool.find_module(module_id);
     for (ListNode<Function>* p = pModule->functions.head; p != nullptr; p = p->next) {
       const Function* pFunction = p->item;
-      int32_t blocks = pFunction->block_table.size();
-      int32_t top = blocks + pFunction->decision_table.size() + 1;
+      int32_t top = pFunction->analysis().num_attributes() + 1;
       if (top > 12) top = 12;
       for (int32_t first = 0; first <= top; ++first) {
         for (int32_t second = 0; second <= top; ++second) {

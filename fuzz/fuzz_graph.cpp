@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t which = 0; which < 3; ++which) {
     int32_t function_id = which < 2 ? which : pick_id(selector(1), functions);
     const Function* pFunction = pFirst->find_function(function_id);
-    int32_t blocks = pFunction ? pFunction->block_table.size() : 2;
-    int32_t attributes = pFunction ? blocks + pFunction->decision_table.size() : 4;
-    int32_t super_blocks = pFunction ? pFunction->super_block_table.size() : 2;
+    int32_t blocks = pFunction ? pFunction->analysis().num_blocks() : 2;
+    int32_t attributes = pFunction ? pFunction->analysis().num_attributes() : 4;
+    int32_t super_blocks = pFunction ? pFunction->num_super_blocks() : 2;
     for (size_t k = 0; k < 3; ++k) {
       uint8_t a = selector(2 + 3 * k), b = selector(3 + 3 * k), c = selector(4 + 3 * k);
       fuzz::report_and_check(
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every super block's ancestors in the first function, and the pair of its
   // first and last block: the answers, not just the misses.
   if (const Function* pFunction = pFirst->find_function(0)) {
-    int32_t super_blocks = pFunction->super_block_table.size();
+    int32_t super_blocks = pFunction->num_super_blocks();
     for (int32_t id = 0; id < super_blocks && id < 64; ++id) {
       fuzz::report_and_check(tool, tool.run_find_super_block_ancestors(pFirst->id, 0, id), err);
     }
-    int32_t blocks = pFunction->block_table.size();
+    int32_t blocks = pFunction->analysis().num_blocks();
     fuzz::report_and_check(tool, tool.run_find_block_pair_weight(pFirst->id, 0, 0, blocks - 1), err);
     fuzz::report_and_check(
         tool, tool.run_find_block_decision_pair_weight(pFirst->id, 0, blocks - 1, blocks), err);

@@ -2,6 +2,7 @@
 // a failed test (a negative id, a module, function, super block, block or
 // decision that does not exist) is reported before anything is written.
 #include <string>
+#include <vector>
 
 #include "weights/Tool.h"
 
@@ -36,9 +37,7 @@ Status Tool::run_dump_module_super_blocks_info(int32_t module_id) {
 }
 
 void Tool::run_find_num_super_blocks() {
-  int64_t total = 0;
-  for (ListNode<Module>* p = modules_.head; p != nullptr; p = p->next) total += p->item->count_super_blocks();
-  out_ << total;
+  out_ << num_super_blocks_;
   write_line_end(out_);
 }
 
@@ -63,9 +62,9 @@ Status Tool::run_find_super_block_ancestors(int32_t module_id, int32_t function_
   RETURN_IF_ERROR(test_not_negative(super_block_id, "super block id"));
   Module* pModule = nullptr;
   RETURN_IF_ERROR(module_or_error(module_id, pModule));
-  List<SuperBlock> ancestors;
+  std::vector<int32_t> ancestors;
   RETURN_IF_ERROR(pModule->find_super_block_ancestors(function_id, super_block_id, ancestors));
-  for (ListNode<SuperBlock>* p = ancestors.head; p != nullptr; p = p->next) out_ << p->item->id << ' ';
+  for (int32_t ancestor : ancestors) out_ << ancestor << ' ';
   write_line_end(out_);
   return Status::ok();
 }

@@ -1,12 +1,20 @@
-// Function: one function of one module: its blocks and decisions, the flow
-// graph that links them, its super blocks and the super block dominator
-// graph, the coverage operations and weights, and its reports.
+// Function: one function of one module. Its analysis is kept in compact
+// arrays (FunctionAnalysis, built from the validated record): the super
+// blocks, weights, pair and ancestor queries and the one-line dumps work on
+// them. The object model of the library (blocks and decisions in their
+// tables, the flow graph, the super blocks and the super block dominator
+// graph) is made from the arrays only when asked for: by read_graph and
+// compute_super_blocks (the library's entry points) or by the full dump.
 // Orders: blocks, decisions and super blocks in their tables' iteration order
 // (id modulo the bucket count, then id); everything else follows the graph
-// library's orders.
+// library's orders, which the analysis reproduces.
+// Costs: read O(E log N); weights O(N log N); a pair query O(log N) plus a
+// walk along the shorter of two tree paths (after O(N) per coverage state);
+// the object model O(N + E).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,14 +22,15 @@
 #include "Block.h"
 #include "Decision.h"
 #include "weights/Attribute.h"
-#include "weights/DominatorWeights.h"
+#include "weights/FunctionAnalysis.h"
+#include "weights/FunctionRecord.h"
 #include "weights/Input.h"
 #include "weights/Status.h"
-#include "weights/FlowArrays.h"
 #include "weights/lib/Arena.h"
 #include "weights/lib/CondensedGraph.h"
 #include "weights/lib/FlowGraph.h"
 #include "weights/lib/HashTable.h"
+#include "weights/lib/KeyIndex.h"
 
 class Module;
 
@@ -50,17 +59,22 @@ class Function {
   Decision* find_decision(int32_t decision_id) const { return decision_table.find_key(decision_id); }
   void set_position(int32_t first_line, int32_t first_column, int32_t last_line, int32_t last_column);
 
-  // Reads one function record from `in` and builds the flow graph, repairing
-  // it to a single entry and exit when needed. Fails on malformed input, on a
-  // block id that names no block, on more than `max_attributes` blocks plus
-  // decisions, and on a flow graph the repair cannot fix; nothing is built on
-  // the missing object then.
+  // Reads one function record from `in` and analyses it, repairing the flow
+  // graph to a single entry and exit when needed; no objects are made. Fails
+  // on malformed input, on a block id that names no block, on more than
+  // `max_attributes` blocks plus decisions, and on a flow graph the repair
+  // cannot fix; nothing is kept then.
+  Status read(InputSource& in, bool with_positions, int64_t max_attributes = kMaxAttributesPerFunction);
+  // read(), then the blocks, decisions and flow graph as objects.
   Status read_graph(InputSource& in, bool with_positions, int64_t max_attributes = kMaxAttributesPerFunction);
 
-  // Builds the super blocks and the super block dominator graph, and keeps
-  // both dominator trees for the weights. Requires a flow graph that
-  // verifies (read_graph guarantees it). O(E log N).
+  // The super blocks and the super block dominator graph as objects (the
+  // blocks, decisions and flow graph first when they are missing). Requires
+  // a function that was read.
   void compute_super_blocks();
+
+  const FunctionAnalysis& analysis() const { return analysis_; }
+  int32_t num_super_blocks() const { return analysis_.num_super_blocks(); }
 
   // Coverage.
   void set_block_covered(int32_t block_id);
@@ -70,10 +84,15 @@ class Function {
   void reset_coverage();
 
   // Weights.
+  // The members of a super block that are not ignored, in member order.
   int32_t find_super_block_attributes(const SuperBlock& super_block, List<Attribute>& out) const;
+  int32_t find_super_block_attributes(int32_t super_block_id, std::vector<int32_t>& out) const;
   int32_t count_uncovered(const List<SuperBlock>& super_blocks) const;
   // Every super block's weight from the current coverage marks, O(n log n).
   void compute_super_block_weights();
+  // The ids of the super block and its ancestors, in the ancestor order.
+  Status find_super_block_ancestors(int32_t super_block_id, std::vector<int32_t>& ancestors) const;
+  // The same as objects (compute_super_blocks must have run).
   Status find_super_block_ancestors(int32_t super_block_id, List<SuperBlock>& ancestors);
   Status find_block_pair_weight(int32_t block1_id, int32_t block2_id, int32_t& weight);
   Status find_block_decision_pair_weight(int32_t block_id, int32_t decision_id, int32_t& weight);
@@ -115,25 +134,54 @@ class Function {
   Graph<SuperBlock>::NodeHashFunction hash_dominator_graph_node;
 
  private:
-  // Marks every super block from which `start` can be reached (itself
-  // included) with `stamp`, appending the newly marked ones to `out`.
-  void collect_ancestors(SuperBlock* start, uint32_t stamp, std::vector<SuperBlock*>& out);
-  uint32_t next_ancestor_stamp();
+  // A block that only coverage data made: in no flow graph, no super block.
+  struct ExtraBlock {
+    int32_t id;
+    int32_t covered;
+  };
+  // The blocks, decisions and flow graph as objects, from the record and the
+  // analysis (blocks made by coverage after them, in the order they came).
+  void build_flow_objects();
   int32_t count_uncovered_members(const SuperBlock& super_block) const;
   // The coverage setters: a block is made when missing; a decision must exist.
   void mark_block(int32_t block_id, int32_t covered);
   Status mark_decision(int32_t decision_id, int32_t covered);
-  Status super_block_of(const Attribute* pAttribute, SuperBlock*& pSuperBlock) const;
+  void set_covered(int32_t attribute, int32_t covered);
+  // The attribute ids of a pair query; the failures name what is missing.
+  Status block_or_error(int32_t block_id) const;
+  Status block_in_flow_graph(int32_t block_id) const;
+  Status decision_or_error(int32_t decision_id) const;
+  Status super_block_or_error(int32_t super_block_id) const;
+  bool is_graph_block(int32_t block_id) const { return block_id >= 0 && block_id < analysis_.num_blocks(); }
+  bool is_decision(int32_t decision_id) const {
+    return decision_id >= analysis_.num_blocks() && decision_id < analysis_.num_attributes();
+  }
+  const ExtraBlock* find_extra_block(int32_t block_id) const {
+    return extra_blocks_ ? extra_blocks_->index.find(block_id) : nullptr;
+  }
+  int32_t pair_weight(int32_t attribute1, int32_t attribute2);
+  // visit(s) for every super block id in the super block table's order.
+  template <class Visit>
+  void for_each_super_block_in_table_order(Visit visit) const;
 
+  std::unique_ptr<FunctionRecord> positions_;  // with positions only: the record's positions and labels
+  FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
+  std::vector<uint8_t> covered_;  // by attribute id: 1 while the coverage says executed
+  std::vector<uint8_t> ignored_;  // by attribute id: 1 when the graph info excludes it
+  std::vector<uint8_t> counted_;  // by attribute id: 1 while neither covered nor ignored
+  std::vector<int32_t> weights_;  // by super block id: the stored weight (0 before the first weight dump)
+  struct ExtraBlocks {
+    std::deque<ExtraBlock> list;  // in the order coverage made them
+    KeyIndex<ExtraBlock> index;   // by id, into the list
+  };
+  std::unique_ptr<ExtraBlocks> extra_blocks_;  // null until coverage makes the first
+  FunctionAnalysis::PathWeights path_weights_;  // of counted_ while path_weights_valid_
+  bool path_weights_valid_ = false;
+  bool has_flow_objects_ = true;    // the objects are the function's state: it was never read, or they were made
+  bool has_super_block_objects_ = false;  // super_block_table and the dominator graph are filled
+  std::vector<Attribute*> attributes_;  // with the objects: by attribute id, the graph's blocks, then its decisions
   Arena<Block> block_store_;        // owns the blocks (block_table lists them)
   Arena<Decision> decision_store_;  // owns the decisions (decision_table lists them)
-  std::unique_ptr<FlowArrays> flow_arrays_;  // the verified flow graph as arrays, from read_graph
-                                             // until compute_super_blocks uses it
-  DominatorWeights dominator_weights_;          // both trees, for the weights
-  std::vector<int32_t> first_member_;           // by super block id: its first member's creation index
-  std::vector<uint32_t> ancestor_stamp_;
-  int32_t num_graph_blocks_ = 0;  // blocks the graph info declared (ids below are blocks, above decisions)  // by super block id: stamp of the latest ancestor walk
-  uint32_t ancestor_walk_ = 0;
 };
 
 inline OutStream& operator<<(OutStream& os, const Function& function) { return function.print(os); }

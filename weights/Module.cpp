@@ -59,7 +59,7 @@ void Module::reset_coverage() {
 
 int64_t Module::count_super_blocks() const {
   int64_t total = 0;
-  for (ListNode<Function>* p = functions.head; p != nullptr; p = p->next) total += p->item->super_block_table.size();
+  for (ListNode<Function>* p = functions.head; p != nullptr; p = p->next) total += p->item->num_super_blocks();
   return total;
 }
 
@@ -67,6 +67,13 @@ Status Module::function_or_error(int32_t function_id, Function*& pFunction) cons
   pFunction = find_function(function_id);
   if (pFunction != nullptr) return Status::ok();
   return Status::input_error("module " + std::to_string(id) + " has no function " + std::to_string(function_id));
+}
+
+Status Module::find_super_block_ancestors(int32_t function_id, int32_t super_block_id,
+                                         std::vector<int32_t>& result) const {
+  Function* pFunction = nullptr;
+  RETURN_IF_ERROR(function_or_error(function_id, pFunction));
+  return pFunction->find_super_block_ancestors(super_block_id, result);
 }
 
 Status Module::find_super_block_ancestors(int32_t function_id, int32_t super_block_id, List<SuperBlock>& result) {

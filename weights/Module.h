@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "weights/Function.h"
 #include "weights/Status.h"
@@ -33,6 +34,9 @@ class Module {
   void reset_coverage();
   int64_t count_super_blocks() const;
 
+  // The ids of the super block and its ancestors (Function::find_super_block_ancestors).
+  Status find_super_block_ancestors(int32_t function_id, int32_t super_block_id, std::vector<int32_t>& result) const;
+  // The same as objects (the function's object model is made when missing).
   Status find_super_block_ancestors(int32_t function_id, int32_t super_block_id, List<SuperBlock>& result);
   Status find_block_pair_weight(int32_t function_id, int32_t block1_id, int32_t block2_id, int32_t& weight);
   Status find_block_decision_pair_weight(int32_t function_id, int32_t block_id, int32_t decision_id,

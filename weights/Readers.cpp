@@ -1,7 +1,144 @@
-// The two input readers and the coverage reset.
+// The readers: one function record, a module's graph info and a module's
+// coverage info; and the coverage reset.
+#include <algorithm>
 #include <string>
 
+#include "weights/FunctionRecord.h"
 #include "weights/Tool.h"
+
+namespace {
+// What a value of a function record is, for messages: "<record> <index>
+// <field>" (record may be null, then just the field). Only formatted when
+// something is wrong.
+struct Field {
+  const char* record;
+  int64_t index;
+  const char* field;
+
+  std::string text() const {
+    if (record == nullptr) return field;
+    return std::string(record) + " " + std::to_string(index) + " " + field;
+  }
+};
+
+// Reads the values of one function record, turning every problem into a
+// message that says where it happened.
+class RecordReader {
+ public:
+  RecordReader(InputSource& in, std::string where) : in_(in), where_(std::move(where)) {}
+
+  Status integer(int32_t& value, const Field& what) {
+    InputSource::NumberResult result = in_.next_integer(value);
+    if (result == InputSource::NumberResult::Ok) return Status::ok();
+    return error(what.text() + ": " + describe_number_problem(result, in_));
+  }
+  Status position(Position& value, const char* record, int64_t index) {
+    RETURN_IF_ERROR(integer(value.start_line, Field{record, index, "start line"}));
+    RETURN_IF_ERROR(integer(value.start_column, Field{record, index, "start column"}));
+    RETURN_IF_ERROR(integer(value.end_line, Field{record, index, "end line"}));
+    return integer(value.end_column, Field{record, index, "end column"});
+  }
+  Status word(std::string_view& value, const Field& what) {
+    if (in_.next_token(value)) return Status::ok();
+    return error(what.text() + ": the input ends early");
+  }
+  Status error(const std::string& message) const {
+    return Status::input_error(in_.location() + ": " + where_ + ": " + message);
+  }
+
+ private:
+  InputSource& in_;
+  std::string where_;
+};
+
+// The most entries a record's list reserves before its data is read.
+constexpr int32_t kAhead = 1024;
+
+std::string not_a_block(const char* record, int64_t index, const char* end, int32_t block_id) {
+  return std::string(record) + " " + std::to_string(index) + ": " + end + " block " + std::to_string(block_id) +
+         " is not a block of the function";
+}
+}  // namespace
+
+Status read_function_record(InputSource& in, bool with_positions, int64_t max_attributes, int32_t module_id,
+                            int32_t function_id, FunctionRecord& record) {
+  // Counts announce records that may never come: every list grows with its
+  // data, and no more than kAhead entries are allocated ahead of it.
+  record = FunctionRecord();
+  RecordReader reader(in, "module " + std::to_string(module_id) + ", function " + std::to_string(function_id));
+  if (with_positions) {
+    std::string_view word;
+    RETURN_IF_ERROR(reader.word(word, Field{nullptr, 0, "function name"}));
+    record.name = word;
+    RETURN_IF_ERROR(reader.position(record.position, "function position", function_id));
+  }
+  int32_t nb = 0, nd = 0, ne = 0;
+  RETURN_IF_ERROR(reader.integer(nb, Field{nullptr, 0, "block count"}));
+  RETURN_IF_ERROR(reader.integer(nd, Field{nullptr, 0, "decision count"}));
+  RETURN_IF_ERROR(reader.integer(ne, Field{nullptr, 0, "edge count"}));
+  if (nb < 0 && nd > 0) {
+    return reader.error("a negative block count (" + std::to_string(nb) + ") together with " + std::to_string(nd) +
+                        " decisions");
+  }
+  int64_t attributes = int64_t{nb > 0 ? nb : 0} + int64_t{nd > 0 ? nd : 0};
+  if (attributes > max_attributes) {
+    return reader.error(std::to_string(attributes) + " blocks and decisions exceed the limit of " +
+                        std::to_string(max_attributes) + " per function");
+  }
+  // The blocks of this record are 0..nb-1; every block id must name one.
+  auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
+  auto room_for = [](auto& list, int32_t count) { list.reserve(static_cast<size_t>(std::clamp(count, 0, kAhead))); };
+  if (with_positions) room_for(record.block_positions, nb);
+  room_for(record.decisions, nd);
+  if (with_positions) {
+    room_for(record.decision_positions, nd);
+    room_for(record.decision_labels, nd);
+  }
+  room_for(record.edges, ne);
+
+  if (with_positions) {
+    for (int32_t block_id = 0; block_id < nb; ++block_id) {
+      RETURN_IF_ERROR(reader.position(record.block_positions.emplace_back(), "block", block_id));
+    }
+  }
+  for (int32_t i = 0; i < nd; ++i) {
+    const int32_t decision_id = nb + i;
+    FunctionRecord::Decision& d = record.decisions.emplace_back();
+    int32_t ignore = 0;
+    RETURN_IF_ERROR(reader.integer(d.source, Field{"decision", decision_id, "source block"}));
+    RETURN_IF_ERROR(reader.integer(d.target, Field{"decision", decision_id, "target block"}));
+    RETURN_IF_ERROR(reader.integer(ignore, Field{"decision", decision_id, "ignored flag"}));
+    d.ignored = ignore != 0;
+    if (!is_block(d.source)) return reader.error(not_a_block("decision", decision_id, "source", d.source));
+    if (!is_block(d.target)) return reader.error(not_a_block("decision", decision_id, "target", d.target));
+    if (with_positions) {
+      RETURN_IF_ERROR(reader.position(record.decision_positions.emplace_back(), "decision", decision_id));
+      std::string_view label;
+      RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
+      record.decision_labels.emplace_back(label);
+    }
+  }
+  for (int32_t i = 0; i < ne; ++i) {
+    auto& [source, target] = record.edges.emplace_back();
+    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
+    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
+    if (!is_block(source)) return reader.error(not_a_block("edge", i, "source", source));
+    if (!is_block(target)) return reader.error(not_a_block("edge", i, "target", target));
+  }
+  int32_t ni = 0;
+  RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
+  room_for(record.ignored_blocks, ni);
+  for (int32_t i = 0; i < ni; ++i) {
+    int32_t& block_id = record.ignored_blocks.emplace_back();
+    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
+    if (!is_block(block_id)) {
+      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
+    }
+  }
+  if (nb <= 0) return reader.error("the function has no blocks");
+  record.num_blocks = nb;
+  return Status::ok();
+}
 
 namespace {
 Status number_problem(const InputSource& in, InputSource::NumberResult result, const std::string& what) {
@@ -26,12 +163,14 @@ Status Tool::read_module_graph_info(InputSource& stream) {
   auto pModule = std::make_unique<Module>(module_id);
   for (int32_t fun_id = 0; fun_id < function_count; ++fun_id) {
     Function* pFunction = pModule->create_function(fun_id);
-    RETURN_IF_ERROR(pFunction->read_graph(stream, positions != 0, attribute_limit_));
-    pFunction->compute_super_blocks();
+    RETURN_IF_ERROR(pFunction->read(stream, positions != 0, attribute_limit_));
   }
   // A module whose id is already registered takes no part in any later
   // command: the first one read keeps the id.
-  if (module_index_.insert(module_id, pModule.get())) modules_.append(pModule.release());
+  if (module_index_.insert(module_id, pModule.get())) {
+    num_super_blocks_ += pModule->count_super_blocks();
+    modules_.append(pModule.release());
+  }
   return Status::ok();
 }
 
@@ -43,14 +182,14 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
     return Status::input_error(stream.location() + ": coverage for module " + std::to_string(module_id) +
                                ", which has not been read");
   }
-  std::string context = "coverage of module " + std::to_string(module_id) + ": ";
-  RETURN_IF_ERROR(number_or_error(stream, function_count, context, "function count"));
+  const std::string module_context = "coverage of module " + std::to_string(module_id);
+  RETURN_IF_ERROR(number_or_error(stream, function_count, module_context + ": ", "function count"));
   for (int32_t function_id = 0; function_id < function_count; ++function_id) {
-    std::string function_context = context + "function " + std::to_string(function_id) + ": ";
+    const std::string function_context = module_context + ", function " + std::to_string(function_id) + ": ";
     Function* pFunction = pModule->find_function(function_id);
     if (pFunction == nullptr) {
-      return Status::input_error(stream.location() + ": " + context + "module " + std::to_string(module_id) +
-                                 " has no function " + std::to_string(function_id));
+      return Status::input_error(stream.location() + ": " + module_context + ": the module has no function " +
+                                 std::to_string(function_id));
     }
     int32_t nb = 0, nd = 0;
     RETURN_IF_ERROR(number_or_error(stream, nb, function_context, "block count"));
@@ -82,7 +221,10 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
       // d fits: the limit above keeps nb + nd far inside the 32-bit range.
       Status marked = value > 0 ? pFunction->set_decision_covered(static_cast<int32_t>(d))
                                 : pFunction->set_decision_uncovered(static_cast<int32_t>(d));
-      if (!marked.is_ok()) return Status::input_error(stream.location() + ": coverage of " + marked.message());
+      if (!marked.is_ok()) {
+        return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
+                                   " is not a decision of the function");
+      }
     }
   }
   return Status::ok();

@@ -1,5 +1,5 @@
-// Tool: the sbweigh program as an object: the command state (flags and stored
-// arguments), the module registry, the two input streams, option parsing, the
+// Tool: the sbweigh program as an object: the parsed command line
+// (CommandLine), the module registry, the input streams and the output, the
 // dispatcher, interactive mode, the two readers and the nine commands. Every
 // operation that can fail returns a Status; run() turns the first failure into
 // its message on the error stream and exit status 1, so tests and fuzzers can
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "weights/CommandLine.h"
 #include "weights/Input.h"
 #include "weights/Module.h"
 #include "weights/Status.h"
@@ -80,42 +81,15 @@ class Tool {
   void set_file_opener(FileOpener opener) { file_opener_ = std::move(opener); }
 
  private:
-  enum class Input { Graph, Coverage };
-  Status select_input_stream(Input which, int count, char** words, int& position, const char* option);
-  Status read_module_id_argument(int count, char** words, int& position, const char* option);
+  // Makes `file_name` ("-": standard input) the graph or coverage input.
+  Status select_input_stream(CommandLine::Input which, const char* file_name);
   void delete_modules();
 
   InputSource& standard_input_;
   OutStream& out_;
   OutStream& err_;
 
-  // Flags: 0 or 1 each.
-  int interactive_ = 0;
-  int help_ = 0;
-  int reset_coverage_ = 0;
-  int dump_graph_ = 0;
-  int dump_super_blocks_info_ = 1;  // the default dump of a command-line run
-  int dump_module_super_blocks_info_ = 0;
-  int dump_super_blocks_weights_ = 0;
-  int dump_module_super_blocks_weights_ = 0;
-  int find_num_super_blocks_ = 0;
-  int read_graph_info_ = 0;
-  int read_coverage_info_ = 0;
-  int find_super_block_ = 0;
-  int find_super_block_ancestors_ = 0;
-  int find_block_pair_weight_ = 0;
-  int find_block_decision_pair_weight_ = 0;
-
-  // Stored arguments, kept until overwritten.
-  int32_t module_id_ = 0;
-  int32_t function_id_ = 0;
-  int32_t super_block_id_ = 0;
-  int32_t block1_id_ = 0;
-  int32_t block2_id_ = 0;
-  int32_t block_id_ = 0;
-  int32_t decision_id_ = 0;
-  int32_t line_ = 0;
-  int32_t column_ = 0;
+  CommandLine command_;  // the flags of the latest line; the stored ids of every line so far
 
   // Input streams: each points at standard input or at its own file.
   std::unique_ptr<InputSource> graph_file_;
@@ -126,10 +100,8 @@ class Tool {
   List<Module> modules_;
   bool free_modules_at_end_ = true;
   KeyIndex<Module> module_index_;  // first registered module of each id
+  int64_t num_super_blocks_ = 0;   // of every registered module, kept as modules are registered
   int64_t attribute_limit_ = kMaxAttributesPerFunction;
   FileOpener file_opener_;  // empty: InputSource::open_file
 };
 
-// Converts like atoi (leading white space, an optional sign, digits up to the
-// first other character; 0 when there are none), clamped to the 32-bit range.
-int32_t convert_number(const char* text);

@@ -295,6 +295,19 @@ void build_switch(Function& f, int64_t size) {
   f.deep_last = f.deep_first + (size > 1 ? 1 : 0);
 }
 
+// An early-return chain of `size` levels: block i branches to block i+1 and to the
+// exit, block size, so that every level dominates the next (3 size + 1 attributes).
+void build_chain(Function& f, int64_t size) {
+  for (int64_t i = 0; i <= size; ++i) f.block(0);
+  f.exit = static_cast<int32_t>(size);
+  for (int32_t i = 0; i < f.exit; ++i) {
+    f.decision(i, i + 1, kTrue);
+    f.decision(i, f.exit, kLeave);
+  }
+  f.deep_first = static_cast<int32_t>(size / 4);
+  f.deep_last = static_cast<int32_t>(size * 3 / 4);
+}
+
 // `size` ifs nested inside each other. Conditions are blocks 0..size-1, the innermost
 // body is block size, and the join after level i is block 2*size-i, so the join of the
 // outermost if, 2*size, is the exit. Level i: then-decision to the next condition (or
@@ -326,7 +339,7 @@ struct Options {
 };
 
 const char* const kUsage =
-    "usage: sbweigh-gen line|structured|switch|nested|functions SIZE [--seed N] [--positions] "
+    "usage: sbweigh-gen line|chain|structured|switch|nested|functions SIZE [--seed N] [--positions] "
     "[--module ID] --graph OUT.graph --coverage OUT.cov [--ids OUT.ids]";
 
 int64_t parse_int(const char* text, const char* what) {
@@ -360,13 +373,13 @@ Options parse(int argc, char** argv) {
   }
   if (positional.size() != 2) fail(std::string("expects a shape and a size\n") + kUsage);
   o.shape = positional[0];
-  if (o.shape != "line" && o.shape != "structured" && o.shape != "switch" && o.shape != "nested" &&
-      o.shape != "functions")
+  if (o.shape != "line" && o.shape != "chain" && o.shape != "structured" && o.shape != "switch" &&
+      o.shape != "nested" && o.shape != "functions")
     fail("unknown shape `" + o.shape + "'");
   o.size = parse_int(positional[1], "size");
   if (o.size < 1) fail("size must be at least 1");
   // Every id of a function must fit a signed 32-bit integer.
-  int64_t limit = o.shape == "nested" || o.shape == "switch" ? 500000000 : 2000000000;
+  int64_t limit = o.shape == "nested" || o.shape == "switch" || o.shape == "chain" ? 500000000 : 2000000000;
   if (o.size > limit) fail("size too large");
   if (o.module < 0 || o.module > std::numeric_limits<int32_t>::max()) fail("module id out of range");
   if (o.graph.empty() || o.coverage.empty()) fail(std::string("needs --graph and --coverage\n") + kUsage);
@@ -550,6 +563,7 @@ int main(int argc, char** argv) {
   for (int32_t id = 0; id < num_functions; ++id) {
     f.reset(line);
     if (o.shape == "line") build_line(f, o.size);
+    else if (o.shape == "chain") build_chain(f, o.size);
     else if (o.shape == "switch") build_switch(f, o.size);
     else if (o.shape == "nested") build_nested(f, o.size);
     else StructuredBuilder(f, shape_rng, many ? 50 : o.size, many ? 3 : 6).build();

@@ -1,6 +1,6 @@
 // sbweigh-measure: runs one command and reports its wall time and peak memory.
 //
-//   sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdout FILE] [--stderr FILE] -- PROGRAM ARGS...
+//   sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdin FILE] [--stdout FILE] [--stderr FILE] -- PROGRAM ARGS...
 //
 // Prints one line on its own standard output: "STATUS SECONDS MAXRSS_KB CPU_SECONDS", where
 // STATUS is "exit:N", "signal:N" or "timeout", SECONDS the wall time and CPU_SECONDS the
@@ -58,7 +58,7 @@ double now() {
 int main(int argc, char** argv) {
   int cpu = -1;
   unsigned timeout = 0;
-  std::string out = "/dev/null", err = "/dev/null";
+  std::string in = "/dev/null", out = "/dev/null", err = "/dev/null";
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -69,12 +69,14 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) fail(a + " expects a value");
     if (a == "--cpu") cpu = std::atoi(argv[++i]);
     else if (a == "--timeout") timeout = static_cast<unsigned>(std::atoi(argv[++i]));
+    else if (a == "--stdin") in = argv[++i];
     else if (a == "--stdout") out = argv[++i];
     else if (a == "--stderr") err = argv[++i];
     else fail("unknown option `" + a + "'");
   }
   if (i >= argc)
-    fail("usage: sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdout FILE] [--stderr FILE] -- PROGRAM ARGS...");
+    fail("usage: sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdin FILE] [--stdout FILE] [--stderr FILE] -- "
+         "PROGRAM ARGS...");
 
   if (cpu >= 0) {  // the command inherits this process's affinity
     cpu_set_t set;
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 

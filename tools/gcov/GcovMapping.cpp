@@ -9,6 +9,8 @@
 #include "GcovNames.h"
 #include "GcovSource.h"
 #include "weights/lib/global.h"
+#include "weights/lib/kernels/Adjacency.h"
+#include "weights/lib/kernels/DepthFirst.h"
 
 namespace gcov {
 
@@ -17,41 +19,16 @@ namespace {
 constexpr uint64_t InvalidFrom = uint64_t(1) << 63;  // wrapped ("negative") counts start here
 constexpr int32_t MaxValue = std::numeric_limits<int32_t>::max();
 
-// Compressed adjacency: for node v, items[start[v] .. start[v+1]).
-struct Adjacency {
-  std::vector<uint32_t> start;
-  std::vector<uint32_t> items;
-
-  // pairs (node, item) for num_nodes nodes; items keep their input order per node.
-  template <typename Pairs>
-  void build(size_t num_nodes, const Pairs &pairs) {
-    start.assign(num_nodes + 1, 0);
-    for (const auto &p : pairs) ++start[p.first + 1];
-    for (size_t v = 0; v < num_nodes; ++v) start[v + 1] += start[v];
-    items.assign(pairs.size(), 0);
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (const auto &p : pairs) items[next[p.first]++] = p.second;
-  }
-  size_t begin(uint32_t v) const { return start[v]; }
-  size_t end(uint32_t v) const { return start[v + 1]; }
-};
-
-// Marks every node reachable from `from` along `adj` that is not yet marked.
-void mark_reachable(const Adjacency &adj, uint32_t from, std::vector<char> &marked, std::vector<uint32_t> &stack) {
-  if (marked[from]) return;
-  marked[from] = 1;
-  stack.push_back(from);
-  while (!stack.empty()) {
-    uint32_t v = stack.back();
-    stack.pop_back();
-    for (size_t i = adj.begin(v); i < adj.end(v); ++i) {
-      uint32_t w = adj.items[i];
-      if (!marked[w]) {
+// Marks every node reachable from `from` along `lists` that is not yet marked.
+void mark_reachable(const Adjacency &lists, uint32_t from, std::vector<char> &marked, WalkStack &stack) {
+  depth_first(
+      lists, static_cast<int32_t>(from), stack,
+      [&](int32_t w, int32_t) {
+        if (marked[w]) return false;
         marked[w] = 1;
-        stack.push_back(w);
-      }
-    }
-  }
+        return true;
+      },
+      [](int32_t) {});
 }
 
 // Adds edges so that every block reaches the exit (edges block -> exit), then
@@ -62,7 +39,7 @@ void mark_reachable(const Adjacency &adj, uint32_t from, std::vector<char> &mark
 void connect_entry_exit(FunctionGraph &g) {
   uint32_t n = static_cast<uint32_t>(g.num_blocks);
   std::vector<std::pair<uint32_t, uint32_t>> arcs;
-  std::vector<uint32_t> stack;
+  WalkStack stack;
   size_t before = g.edges.size();
 
   // One direction: toward the exit walks the arcs backwards from the exit and
@@ -75,8 +52,9 @@ void connect_entry_exit(FunctionGraph &g) {
     for (const auto &e : g.edges) arcs.emplace_back(e.first, e.second);
     if (toward_exit)
       for (auto &a : arcs) std::swap(a.first, a.second);
-    Adjacency walk;
-    walk.build(n, arcs);
+    const Adjacency walk = group_by_key(
+        static_cast<int32_t>(n), arcs.size(), [&](size_t a) { return static_cast<int32_t>(arcs[a].first); },
+        [&](size_t a) { return static_cast<int32_t>(arcs[a].second); });
     // Toward the exit: the blocks with a successor; from the entry: with a predecessor.
     std::vector<char> has_neighbour(n, 0);
     for (const auto &a : arcs) has_neighbour[a.second] = 1;
@@ -184,16 +162,12 @@ bool solve_arc_counts(const NotesFunction &f, std::vector<uint64_t> &arc_counts)
   size_t m = f.arcs.size() + 1;  // the last arc is the uncounted exit -> entry arc
   auto source = [&](size_t a) { return a < f.arcs.size() ? f.arcs[a].source : ExitBlock; };
   auto target = [&](size_t a) { return a < f.arcs.size() ? f.arcs[a].target : EntryBlock; };
-  std::vector<std::pair<uint32_t, uint32_t>> outs, ins;
-  outs.reserve(m);
-  ins.reserve(m);
-  for (size_t a = 0; a < m; ++a) {
-    outs.emplace_back(source(a), uint32_t(a));
-    ins.emplace_back(target(a), uint32_t(a));
-  }
-  Adjacency out_arcs, in_arcs;
-  out_arcs.build(n, outs);
-  in_arcs.build(n, ins);
+  // Each block's arcs out and in, by arc index in arc order.
+  auto arc_index = [](size_t a) { return static_cast<int32_t>(a); };
+  const Adjacency out_arcs = group_by_key(
+      static_cast<int32_t>(n), m, [&](size_t a) { return static_cast<int32_t>(source(a)); }, arc_index);
+  const Adjacency in_arcs = group_by_key(
+      static_cast<int32_t>(n), m, [&](size_t a) { return static_cast<int32_t>(target(a)); }, arc_index);
 
   std::vector<uint64_t> count(m, 0);
   std::vector<char> known(m, 0);
@@ -226,10 +200,10 @@ bool solve_arc_counts(const NotesFunction &f, std::vector<uint64_t> &arc_counts)
     work.push_back(s);
     work.push_back(t);
   };
-  auto find_unknown = [&](const Adjacency &adj, uint32_t b) {
-    for (size_t i = adj.begin(b); i < adj.end(b); ++i)
-      if (!known[adj.items[i]]) return adj.items[i];
-    return uint32_t(0);  // not reached: the caller counted one unknown arc
+  auto find_unknown = [&](const Adjacency &arcs_of, uint32_t b) {
+    for (int32_t a : arcs_of[static_cast<int32_t>(b)])
+      if (!known[a]) return static_cast<size_t>(a);
+    return size_t{0};  // not reached: the caller counted one unknown arc
   };
   while (!work.empty()) {
     uint32_t b = work.back();

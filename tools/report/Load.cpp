@@ -1,13 +1,10 @@
 #include "Load.h"
 
 #include <algorithm>
-#include <memory>
-#include <string_view>
 
 #include "GcovMapping.h"
-#include "GcovText.h"
 #include "Sources.h"
-#include "weights/Input.h"
+#include "weights/lib/global.h"
 
 namespace report {
 
@@ -75,11 +72,13 @@ void Loader::load(const ModuleInput& input, int32_t id) {
 Status Loader::load_notes(const ModuleInput& input, int32_t id) {
   gcov::Module converted;
   RETURN_IF_ERROR(read_object(input.path, input.data_path, converted));
-  ModuleAnalysis analysed;
-  {
-    std::string graph = gcov::format_graph_info(id, converted.functions);
-    InputSource graph_text(graph, input.path);
-    RETURN_IF_ERROR(analyse_graph_module(graph_text, nullptr, false, analysed));
+  std::vector<Analysis> analyses(converted.functions.size());
+  for (size_t i = 0; i < analyses.size(); ++i) {
+    Status built = analyse(converted.functions[i], analyses[i]);
+    if (!built.is_ok()) {
+      return Status::input_error(printable(input.path) + ": function " + printable(converted.functions[i].display_name) +
+                                 ": " + built.message());
+    }
   }
 
   std::vector<int32_t> file_of(converted.files.size());
@@ -98,7 +97,7 @@ Status Loader::load_notes(const ModuleInput& input, int32_t id) {
     f.name = std::move(graph.name);
     f.display_name = std::move(graph.display_name);
     f.start = SourceLine{file_of[graph.file], graph.position.start_line};
-    f.analysis = std::move(analysed.analyses[i]);
+    f.analysis = std::move(analyses[i]);
     // Covered: a count above 0, as the coverage info is read.
     const gcov::FunctionCoverage& coverage = converted.coverage[i];
     f.covered.reserve(coverage.blocks.size() + coverage.decisions.size());
@@ -128,18 +127,8 @@ Status Loader::load_notes(const ModuleInput& input, int32_t id) {
 }
 
 Status Loader::load_graph_info(const ModuleInput& input, int32_t id) {
-  // Each file read once, into memory (a pipe works too).
-  std::vector<unsigned char> graph_bytes, coverage_bytes;
-  RETURN_IF_ERROR(read_file(input.path, graph_bytes));
-  if (!input.data_path.empty()) RETURN_IF_ERROR(read_file(input.data_path, coverage_bytes));
-  auto text = [](const std::vector<unsigned char>& bytes) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  };
-  InputSource graph(text(graph_bytes), input.path);
-  std::unique_ptr<InputSource> coverage;
-  if (!input.data_path.empty()) coverage = std::make_unique<InputSource>(text(coverage_bytes), input.data_path);
-  ModuleAnalysis analysed;
-  RETURN_IF_ERROR(analyse_graph_module(graph, coverage.get(), true, analysed));
+  GraphModule analysed;
+  RETURN_IF_ERROR(read_graph_module(input.path, input.data_path, analysed));
 
   ModuleData module{id, input.path, input.data_path, static_cast<int32_t>(program_.functions.size()),
                     static_cast<int32_t>(analysed.records.size())};
@@ -156,16 +145,18 @@ Status Loader::load_graph_info(const ModuleInput& input, int32_t id) {
     auto line_of = [](const Position& p) { return SourceLine{-1, std::max(p.start_line, 0)}; };
     f.line_begin.push_back(0);
     for (int32_t b = 0; b < record.num_blocks; ++b) {
-      if (!record.block_positions.empty() && record.block_positions[b].start_line > 0)
+      if (record.with_positions() && record.block_positions[b].start_line > 0)
         f.lines.push_back(line_of(record.block_positions[b]));
       f.line_begin.push_back(static_cast<int32_t>(f.lines.size()));
     }
-    for (const FunctionRecord::Decision& d : record.decisions) {
+    for (size_t k = 0; k < record.decisions.size(); ++k) {
       Branch& branch = f.branches.emplace_back();
       branch.kind = BranchKind::Labelled;
-      branch.label = d.label;
-      branch.line = line_of(d.position);
-      if (!record.block_positions.empty()) branch.target = line_of(record.block_positions[d.target]);
+      if (record.with_positions()) {
+        branch.label = record.decision_labels[k];
+        branch.line = line_of(record.decision_positions[k]);
+        branch.target = line_of(record.block_positions[record.decisions[k].target]);
+      }
       if (branch.line.line > 0) f.lines.push_back(branch.line);
       f.line_begin.push_back(static_cast<int32_t>(f.lines.size()));
     }

@@ -1,7 +1,9 @@
-// DominatorTreeNode: the per-vertex record of the dominator computation.
+// DominatorTreeNode: the per-vertex record of a DominatorTree.
 // Vertex-valued fields hold vertex numbers 1..N; 0 stands for "no vertex"
-// (record 0 is the sentinel). A record prints as its number and a blank, and
-// records compare by number.
+// (record 0 is the sentinel). The tree writes number, dom and node; the
+// search fields (parent to child) belong to the Lengauer and Tarjan
+// formulation and stay 0, the kernel keeping its own. A record prints as its
+// number and a blank, and records compare by number.
 #pragma once
 
 #include <cstdint>

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "weights/lib/CondensedGraph.h"
 #include "weights/lib/Graph.h"
 #include "weights/lib/GraphPartition.h"
 #include "weights/lib/HashTable.h"
 #include "weights/lib/PostDominatorTree.h"
 #include "weights/lib/PreDominatorTree.h"
+#include "weights/lib/kernels/FlowRepair.h"
 
 template <class Type>
 class FlowGraph : public Graph<Type> {
@@ -94,24 +94,31 @@ class FlowGraph : public Graph<Type> {
   bool connect_entry_exit(int32_t num_partition_buckets, typename HashTable<Partition>::HashFunction partition_hash,
                           int32_t num_condensed_buckets,
                           typename Graph<Partition>::NodeHashFunction condensed_hash) {
-    HashTable<Partition> partitions(num_partition_buckets, partition_hash);
-    this->make_partitions(partitions);
-    bool repaired = false;
-    {
-      CondensedGraph<Type> condensed(num_condensed_buckets, condensed_hash);
-      condensed.make_condensed_graph(*this, partitions);
-      repaired = connect_parts(condensed);
-    }
-    std::vector<Partition*> doomed;
-    IterHashTable<Partition> parts(partitions);
-    for (Partition* pPartition = parts.next(); pPartition != nullptr; pPartition = parts.next()) {
-      doomed.push_back(pPartition);
-    }
-    partitions.clear();
-    IterHashTable<Node> iter(this->nodes);
-    for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->item->set_partition_handle(nullptr);
-    for (Partition* pPartition : doomed) delete pPartition;
-    return repaired;
+    Adjacency successors, predecessors;
+    std::vector<int32_t> table_order, bucket;
+    std::vector<Node*> by_index;
+    this->capture(successors, predecessors, table_order, bucket, &by_index);
+    // A part's buckets come from the hash functions themselves, applied to
+    // stand-ins that carry the part's number.
+    auto partition_bucket = [&](int32_t part) {
+      Partition stand_in(part);
+      return partition_hash(&stand_in);
+    };
+    auto condensed_bucket = [&](int32_t part) {
+      Partition stand_in(part);
+      GraphNode<Partition> node_stand_in(&stand_in);
+      return condensed_hash(&node_stand_in);
+    };
+    std::vector<std::pair<int32_t, int32_t>> added;
+    bool applied = repair_edges(successors, predecessors, table_order,
+                                RepairTables{bucket, this->num_node_buckets, num_partition_buckets, partition_bucket,
+                                             num_condensed_buckets, condensed_bucket},
+                                added);
+    // The partition leaves no handle behind; the edges added before a
+    // failure stay.
+    for (Node* pNode : by_index) pNode->item->set_partition_handle(nullptr);
+    for (auto [from, to] : added) this->add_edge(by_index[from]->item, by_index[to]->item);
+    return applied && verify_flow_graph();
   }
 
   // Builds the pre- and post-dominator trees and fills the empty `graph` with
@@ -147,30 +154,6 @@ class FlowGraph : public Graph<Type> {
   }
 
  private:
-  bool connect_parts(CondensedGraph<Type>& condensed) {
-    List<Partition> root_parts;
-    if (condensed.find_root_items(root_parts) > 1) {
-      Node* pEntryNode = first_node_without(&Node::predecessors);
-      if (pEntryNode == nullptr) return false;
-      Type* pEntry = pEntryNode->item;
-      for (ListNode<Partition>* p = root_parts.head; p != nullptr; p = p->next) {
-        Type* pFirst = p->item->items.head->item;
-        if (item_key(*pFirst) != item_key(*pEntry)) this->add_edge(pEntry, pFirst);
-      }
-    }
-    List<Partition> leaf_parts;
-    if (condensed.find_leaf_items(leaf_parts) > 1) {
-      Node* pExitNode = first_node_without(&Node::successors);
-      if (pExitNode == nullptr) return false;
-      Type* pExit = pExitNode->item;
-      for (ListNode<Partition>* p = leaf_parts.head; p != nullptr; p = p->next) {
-        Type* pFirst = p->item->items.head->item;
-        if (item_key(*pFirst) != item_key(*pExit)) this->add_edge(pFirst, pExit);
-      }
-    }
-    return verify_flow_graph();
-  }
-
   Node* first_node_without(NodeSet<Type> Node::*set) const {
     IterHashTable<Node> iter(this->nodes);
     for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) {
@@ -206,18 +189,14 @@ class FlowGraph : public Graph<Type> {
   }
 
   void mark_from(Node* pStart, NodeSet<Type> Node::*direction) {
-    if (pStart->mark != 0) return;
-    pStart->mark = 1;
-    std::vector<Node*> stack{pStart};
-    while (!stack.empty()) {
-      Node* pNode = stack.back();
-      stack.pop_back();
-      for (ListNode<Node>* p = (pNode->*direction).head; p != nullptr; p = p->next) {
-        if (p->item->mark == 0) {
-          p->item->mark = 1;
-          stack.push_back(p->item);
-        }
-      }
-    }
+    typename Graph<Type>::NodeStack stack;
+    depth_first(
+        typename Graph<Type>::NodeLists{direction}, pStart, static_cast<Node*>(nullptr), stack,
+        [](Node* pNode, Node*) {
+          if (pNode->mark != 0) return false;
+          pNode->mark = 1;
+          return true;
+        },
+        [](Node*) {});
   }
 };

@@ -1,6 +1,6 @@
 // Forest: a Graph in which every node has at most one predecessor, its parent
 // (edges point from parent to child). Subtree walks are depth-first pre-order,
-// children in the order their edges were added, with an explicit stack; O(size).
+// children in the order their edges were added (the graph's walk); O(size).
 #pragma once
 
 #include <vector>
@@ -52,24 +52,11 @@ class Forest : public Graph<Type> {
   ~Forest() override = default;
 
  private:
-  // Visits every node below pNode in pre-order; a node already stamped is not
-  // listed again (a forest never reaches one twice).
+  // Visits every node below pNode in pre-order (a forest never reaches one twice).
   template <class Visit>
   void walk_subtree(Node* pNode, uint32_t stamp, Visit visit) {
-    std::vector<ListNode<Node>*> stack{pNode->successors.head};
-    while (!stack.empty()) {
-      ListNode<Node>*& link = stack.back();
-      if (link == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      Node* pChild = link->item;
-      link = link->next;
-      if (pChild->visit_stamp != stamp) {
-        pChild->visit_stamp = stamp;
-        visit(pChild);
-      }
-      stack.push_back(pChild->successors.head);
+    for (ListNode<Node>* p = pNode->successors.head; p != nullptr; p = p->next) {
+      this->collect_pre_order(p->item, &Node::successors, stamp, visit);
     }
   }
 };

@@ -18,9 +18,10 @@
 #include "weights/lib/IterHashTable.h"
 #include "weights/lib/List.h"
 #include "weights/lib/global.h"
+#include "weights/lib/kernels/Adjacency.h"
+#include "weights/lib/kernels/DepthFirst.h"
+#include "weights/lib/kernels/StrongParts.h"
 
-template <class Type>
-class Forest;
 template <class Type>
 class GraphPartition;
 
@@ -107,6 +108,39 @@ class Graph {
     node_arena_.for_each(visit);
   }
 
+  // The graph as arrays for the kernels, nodes numbered by creation index:
+  // their successor and predecessor sets in set order, the node-table order
+  // (table_order[p] the p-th node) and each node's bucket. O(N + E).
+  void capture(Adjacency& successors, Adjacency& predecessors, std::vector<int32_t>& table_order,
+               std::vector<int32_t>& bucket, std::vector<Node*>* nodes = nullptr) const {
+    const size_t n = static_cast<size_t>(num_nodes());
+    successors.begin.assign(n + 1, 0);
+    predecessors.begin.assign(n + 1, 0);
+    successors.targets.clear();
+    predecessors.targets.clear();
+    bucket.resize(n);
+    if (nodes != nullptr) nodes->resize(n);
+    size_t c = 0;
+    for_each_node_in_creation_order([&](const Node* pNode) {
+      if (nodes != nullptr) (*nodes)[c] = const_cast<Node*>(pNode);
+      bucket[c] = node_hash(pNode);
+      for (ListNode<Node>* link = pNode->successors.head; link != nullptr; link = link->next) {
+        successors.targets.push_back(index_of_node(link->item));
+      }
+      for (ListNode<Node>* link = pNode->predecessors.head; link != nullptr; link = link->next) {
+        predecessors.targets.push_back(index_of_node(link->item));
+      }
+      successors.begin[c + 1] = static_cast<int32_t>(successors.targets.size());
+      predecessors.begin[c + 1] = static_cast<int32_t>(predecessors.targets.size());
+      ++c;
+    });
+    // Bucket by bucket, each in insertion order, which is creation order.
+    table_order = group_by_key(
+                      num_node_buckets, n, [&](size_t v) { return bucket[v]; },
+                      [](size_t v) { return static_cast<int32_t>(v); })
+                      .targets;
+  }
+
   // Makes room for `n` more nodes whose keys are first..first+n-1.
   void reserve_nodes(int32_t first, size_t n) {
     node_arena_.reserve(n);
@@ -181,27 +215,20 @@ class Graph {
     IterHashTable<Node> iter(nodes);
     for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->post_order_number = 0;
     int32_t number = 0;
-    std::vector<std::pair<Node*, ListNode<Node>*>> stack;
+    NodeStack stack;
     iter.attach(nodes);
     for (Node* pStart = iter.next(); pStart != nullptr; pStart = iter.next()) {
-      if (pStart->post_order_number != 0) continue;
-      pStart->post_order_number = -1;
-      stack.emplace_back(pStart, pStart->successors.head);
-      while (!stack.empty()) {
-        auto& [pNode, link] = stack.back();
-        if (link != nullptr) {
-          Node* pNext = link->item;
-          link = link->next;
-          if (pNext->post_order_number == 0) {
-            pNext->post_order_number = -1;
-            stack.emplace_back(pNext, pNext->successors.head);
-          }
-          continue;
-        }
-        pNode->post_order_number = ++number;
-        list.prepend(pNode);
-        stack.pop_back();
-      }
+      depth_first(
+          NodeLists{&Node::successors}, pStart, static_cast<Node*>(nullptr), stack,
+          [](Node* pNode, Node*) {
+            if (pNode->post_order_number != 0) return false;
+            pNode->post_order_number = -1;
+            return true;
+          },
+          [&](Node* pNode) {
+            pNode->post_order_number = ++number;
+            list.prepend(pNode);
+          });
     }
     WEIGHTS_ASSERT(number == nodes.size());
     WEIGHTS_ASSERT(number == list.size());
@@ -225,31 +252,33 @@ class Graph {
     return walk_stamp_;
   }
 
+  // The walk over node sets: a cursor is a link of the set named by `direction`.
+  struct NodeLists {
+    NodeSet<Type> Node::*direction;
+    ListNode<Node>* first(Node* pNode) const { return (pNode->*direction).head; }
+    static bool done(Node*, ListNode<Node>* link) { return link == nullptr; }
+    static Node* at(ListNode<Node>* link) { return link->item; }
+    static ListNode<Node>* next(ListNode<Node>* link) { return link->next; }
+  };
+  using NodeStack = std::vector<std::pair<Node*, ListNode<Node>*>>;
+
   // Depth-first pre-order from pStart along the node sets named by `direction`,
   // skipping nodes already stamped with `stamp`; visit() gets each new node.
-  // Returns the number visited. Same order as the recursive walk.
+  // Returns the number visited.
   template <class Visit>
   int32_t collect_pre_order(Node* pStart, NodeSet<Type> Node::*direction, uint32_t stamp, Visit visit) {
-    if (pStart->visit_stamp == stamp) return 0;
-    int32_t count = 1;
-    pStart->visit_stamp = stamp;
-    visit(pStart);
-    std::vector<ListNode<Node>*> stack;
-    stack.push_back((pStart->*direction).head);
-    while (!stack.empty()) {
-      ListNode<Node>*& link = stack.back();
-      if (link == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      Node* pNext = link->item;
-      link = link->next;
-      if (pNext->visit_stamp == stamp) continue;
-      pNext->visit_stamp = stamp;
-      visit(pNext);
-      ++count;
-      stack.push_back((pNext->*direction).head);
-    }
+    int32_t count = 0;
+    NodeStack stack;
+    depth_first(
+        NodeLists{direction}, pStart, static_cast<Node*>(nullptr), stack,
+        [&](Node* pNode, Node*) {
+          if (pNode->visit_stamp == stamp) return false;
+          pNode->visit_stamp = stamp;
+          visit(pNode);
+          ++count;
+          return true;
+        },
+        [](Node*) {});
     return count;
   }
 
@@ -267,65 +296,36 @@ class Graph {
   Arena<Node> node_arena_;  // owns the nodes
 };
 
-#include "weights/lib/Forest.h"
 #include "weights/lib/GraphPartition.h"
 
-// Strongly connected parts by two depth-first walks: number_nodes orders the
-// nodes by decreasing finishing time; then, in that order, each unmarked node
-// grows a tree of a local Forest along predecessor edges over unmarked nodes:
-// one part per tree. Parts are created in the forest's node-table order of
-// their roots, members in the tree's pre-order. Empties `table` (entries are
-// dropped, not deleted), fills it, sets every item's partition handle and
-// returns the number of parts. O(N + E).
+// Strongly connected parts (strongly_connected_parts over the graph's
+// arrays): number_nodes orders the nodes by decreasing finishing time; then,
+// in that order, each node not yet in a part grows a part along predecessor
+// edges over nodes not yet in one. Parts are numbered by the node-table
+// bucket of their first member, then in the order they were made; members in
+// the order the walk reached them. Empties `table` (entries are dropped, not
+// deleted), fills it, marks every node, sets every item's partition handle
+// and returns the number of parts. O(N + E + buckets).
 template <class Type>
 int32_t Graph<Type>::make_partitions(HashTable<GraphPartition<Type>>& table) {
-  Forest<Type> forest(num_node_buckets, node_hash);
-  IterHashTable<Node> iter(nodes);
-  for (Node* pNode = iter.next(); pNode != nullptr; pNode = iter.next()) pNode->mark = 0;
   List<Node> order;
   number_nodes(order);
-
-  std::vector<std::pair<Node*, ListNode<Node>*>> stack;
-  for (ListNode<Node>* start = order.head; start != nullptr; start = start->next) {
-    Node* pStart = start->item;
-    if (pStart->mark != 0) continue;
-    pStart->mark = 1;
-    forest.find_or_add_node(pStart->item);
-    stack.emplace_back(pStart, pStart->predecessors.head);
-    while (!stack.empty()) {
-      auto& [pNode, link] = stack.back();
-      if (link == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      Node* pPredecessor = link->item;
-      link = link->next;
-      if (pPredecessor->mark != 0) continue;
-      Type* pFrom = pNode->item;
-      forest.add_edge(pFrom, pPredecessor->item);
-      pPredecessor->mark = 1;
-      stack.emplace_back(pPredecessor, pPredecessor->predecessors.head);
-    }
-  }
-  WEIGHTS_ASSERT(forest.num_nodes() == num_nodes());
-
+  Adjacency successors, predecessors;
+  std::vector<int32_t> table_order, bucket;
+  std::vector<Node*> by_index;
+  capture(successors, predecessors, table_order, bucket, &by_index);
+  Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, num_node_buckets);
   table.clear();
-  int32_t partition_id = 0;
-  List<Type> roots;
-  forest.find_root_items(roots);
-  List<Node> descendents;
-  for (ListNode<Type>* root = roots.head; root != nullptr; root = root->next) {
-    GraphPartition<Type>* pPartition = new GraphPartition<Type>(partition_id);
+  for (int32_t k = 0; k < parts.count(); ++k) {
+    GraphPartition<Type>* pPartition = new GraphPartition<Type>(k);
     WEIGHTS_CHECK(pPartition != nullptr, "pPartition = new GraphPartition<Type>(partition_id)");
-    ++partition_id;
-    Node* pRoot = forest.find_node(root->item);
-    WEIGHTS_ASSERT(forest.find_descendent_nodes(pRoot, descendents) > 0);
-    // Forest nodes stand for distinct items, so no member is listed twice.
-    for (ListNode<Node>* d = descendents.head; d != nullptr; d = d->next) {
-      pPartition->items.append(d->item->item);
-      d->item->item->set_partition_handle(pPartition);
+    for (int32_t member : parts.members_of(k)) {
+      Type* pItem = by_index[member]->item;
+      pPartition->items.append(pItem);
+      pItem->set_partition_handle(pPartition);
     }
     table.insert(pPartition);
   }
+  for (Node* pNode : by_index) pNode->mark = 1;
   return table.size();
 }

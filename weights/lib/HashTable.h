@@ -5,17 +5,20 @@
 // fixes the order of all output.
 // Representation: the items in iteration order in one array, plus the items
 // inserted since that array was last brought up to date; iteration merges them
-// with one stable counting sort by bucket (O(n + buckets), only after inserts).
-// A key index makes insert and find_item O(1) expected. So an empty or small
-// table costs a few words, not one list per bucket. The hash must depend on
+// with the stable counting sort by bucket of group_by_key (O(n + buckets),
+// only after inserts).
+// A key index makes insert and find_item O(1) expected; it is made by the
+// first insert, so an empty table costs a few words, not one list per bucket. The hash must depend on
 // the item's key only. The table never owns its items.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "weights/lib/KeyIndex.h"
 #include "weights/lib/global.h"
+#include "weights/lib/kernels/Adjacency.h"
 
 template <class Type>
 class HashTable {
@@ -35,12 +38,12 @@ class HashTable {
   void insert(Type* pItem) {
     index = hash(pItem);
     WEIGHTS_ASSERT((0 <= index) && (index < num_buckets));
-    if (key_index_.insert(item_key(*pItem), pItem)) {
-      if (pending_.empty() && (ordered_.empty() || last_bucket_ <= index)) {
+    if (keys().key_index.insert(item_key(*pItem), pItem)) {
+      if (keys_->pending.empty() && (ordered_.empty() || last_bucket_ <= index)) {
         ordered_.push_back(pItem);  // still in bucket order: no sort needed later
         last_bucket_ = index;
       } else {
-        pending_.push_back(pItem);
+        keys_->pending.push_back(pItem);
       }
     }
   }
@@ -48,14 +51,14 @@ class HashTable {
   // The stored item equal to `key`, or null.
   Type* find_item(const Type& key) const { return find_key(item_key(key)); }
   // The stored item whose key is `key`, or null.
-  Type* find_key(int32_t key) const { return key_index_.find(key); }
+  Type* find_key(int32_t key) const { return keys_ ? keys_->key_index.find(key) : nullptr; }
 
-  int32_t size() const { return static_cast<int32_t>(key_index_.size()); }
+  int32_t size() const { return keys_ ? static_cast<int32_t>(keys_->key_index.size()) : 0; }
 
   // Makes room for `n` more items whose keys are first..first+n-1.
   void reserve(int32_t first, size_t n) {
-    key_index_.reserve_range(first, n);
-    std::vector<Type*>& next = ordered_.empty() && n <= static_cast<size_t>(num_buckets) ? ordered_ : pending_;
+    keys().key_index.reserve_range(first, n);
+    std::vector<Type*>& next = ordered_.empty() && n <= static_cast<size_t>(num_buckets) ? ordered_ : keys_->pending;
     next.reserve(next.size() + n);
   }
 
@@ -63,16 +66,14 @@ class HashTable {
   void clear() {
     ordered_.clear();
     ordered_.shrink_to_fit();
-    pending_.clear();
-    pending_.shrink_to_fit();
-    key_index_.clear();
+    keys_.reset();
     last_bucket_ = 0;
   }
 
   // All items in iteration order. Inserting into the table while walking
   // this array is not supported.
   const std::vector<Type*>& items_in_order() const {
-    if (!pending_.empty()) merge_pending();
+    if (keys_ && !keys_->pending.empty()) merge_pending();
     return ordered_;
   }
 
@@ -81,22 +82,33 @@ class HashTable {
   int32_t index = 0;         // bucket of the latest insert
 
  private:
+  // The key index and the items inserted out of bucket order: made by the
+  // first insert, so that an empty table costs a few words.
+  struct Keys {
+    std::vector<Type*> pending;  // inserted since ordered_ was sorted
+    KeyIndex<Type> key_index;
+  };
+  Keys& keys() {
+    if (!keys_) keys_ = std::make_unique<Keys>();
+    return *keys_;
+  }
+
   void merge_pending() const {
-    std::vector<int32_t> start(static_cast<size_t>(num_buckets) + 1, 0);
-    for (Type* pItem : ordered_) ++start[static_cast<size_t>(hash(pItem)) + 1];
-    for (Type* pItem : pending_) ++start[static_cast<size_t>(hash(pItem)) + 1];
-    for (int32_t b = 0; b < num_buckets; ++b) start[b + 1] += start[b];
-    std::vector<Type*> merged(ordered_.size() + pending_.size());
-    for (Type* pItem : ordered_) merged[start[hash(pItem)]++] = pItem;
-    for (Type* pItem : pending_) merged[start[hash(pItem)]++] = pItem;
+    std::vector<Type*>& pending = keys_->pending;
+    const size_t sorted = ordered_.size();
+    auto item = [&](size_t i) { return i < sorted ? ordered_[i] : pending[i - sorted]; };
+    Adjacency by_bucket = group_by_key(
+        num_buckets, sorted + pending.size(), [&](size_t i) { return hash(item(i)); },
+        [](size_t i) { return static_cast<int32_t>(i); });
+    std::vector<Type*> merged(by_bucket.targets.size());
+    for (size_t k = 0; k < merged.size(); ++k) merged[k] = item(static_cast<size_t>(by_bucket.targets[k]));
     ordered_.swap(merged);
-    pending_.clear();
-    pending_.shrink_to_fit();
+    pending.clear();
+    pending.shrink_to_fit();
     last_bucket_ = ordered_.empty() ? 0 : hash(ordered_.back());
   }
 
   mutable std::vector<Type*> ordered_;  // items in iteration order
-  mutable std::vector<Type*> pending_;  // inserted since ordered_ was sorted
   mutable int32_t last_bucket_ = 0;     // bucket of ordered_.back()
-  KeyIndex<Type> key_index_;
+  std::unique_ptr<Keys> keys_;          // null until the first insert or reserve
 };

@@ -88,13 +88,6 @@ OutStream& standard_output() {
   return *stream;
 }
 
-void write_error_line(std::string_view text) {
-  standard_output().flush();
-  std::string line(text);
-  line.push_back('\n');
-  write_all(STDERR_FILENO, line.data(), line.size());  // nowhere to report a failure
-}
-
 std::string printable(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;

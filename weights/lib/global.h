@@ -68,9 +68,6 @@ int write_all(int fd, const char* bytes, size_t n);
 // at exit.
 OutStream& standard_output();
 
-// Writes `text` and a newline to standard error after flushing standard output.
-void write_error_line(std::string_view text);
-
 // `text` made safe to show in a one-line message: a backslash becomes "\\",
 // newline, carriage return and tab become "\n", "\r", "\t", every other
 // control byte (below 0x20, DEL, and the UTF-8 forms of U+0080..U+009F) becomes

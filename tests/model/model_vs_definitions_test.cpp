@@ -136,7 +136,7 @@ int32_t uncovered_count(const SuperBlock& super_block) {
   return count;
 }
 
-TEST(Reference, RandomFunctionsMatchTheDefinitions) {
+TEST(ModelVsDefinitions, RandomFunctions) {
   std::mt19937 random(20240611);
   int analysed = 0;
   for (int round = 0; round < 3000; ++round) {

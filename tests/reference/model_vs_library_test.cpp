@@ -1,9 +1,10 @@
-// The super blocks and weights the tool computes over compact arrays, checked
-// against the slow, direct computation with the graph library: dominator
-// trees as Tree objects merged into the block dominator graph, partitioned
-// and condensed, and every weight found by walking the ancestor super blocks.
-// Compared on many random functions, repaired ones included, with random
-// coverage and ignored marks.
+// The model against the library: the object model a Function makes from its
+// analysis (compact arrays) against the one the graph library's own
+// operations build from the same flow graph objects (dominator trees as Tree
+// objects merged into the block dominator graph, partitioned and condensed),
+// with every weight found by walking the ancestor super blocks in the
+// library's graph. Compared as full dumps on many random functions, repaired
+// ones included, with random coverage and ignored marks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "weights/FlowArrays.h"
 #include "weights/Function.h"
 #include "weights/hash.h"
 #include "weights/Module.h"
@@ -74,8 +74,18 @@ std::string random_function(std::mt19937& rng, int max_blocks) {
 }
 
 void randomize_coverage(Function& function, std::mt19937& rng) {
-  for (Block* pBlock : function.block_table.items_in_order()) pBlock->covered = rng() % 3 == 0;
-  for (Decision* pDecision : function.decision_table.items_in_order()) pDecision->covered = rng() % 3 == 0;
+  for (Block* pBlock : function.block_table.items_in_order()) {
+    if (rng() % 3 == 0) {
+      function.set_block_covered(pBlock->id);
+    } else {
+      function.set_block_uncovered(pBlock->id);
+    }
+  }
+  for (Decision* pDecision : function.decision_table.items_in_order()) {
+    Status marked = rng() % 3 == 0 ? function.set_decision_covered(pDecision->id)
+                                   : function.set_decision_uncovered(pDecision->id);
+    ASSERT_TRUE(marked.is_ok());
+  }
 }
 
 void compare_on_random_functions(uint32_t seed, int count, int max_blocks) {
@@ -112,67 +122,8 @@ void compare_on_random_functions(uint32_t seed, int count, int max_blocks) {
   EXPECT_GT(compared, count / 4) << "too few random functions could be repaired";
 }
 
-// The node sets of a graph, node after node in table order: "key: successors / predecessors".
-std::string adjacency_text(const FlowGraph<Attribute>& graph) {
-  std::string text;
-  for (GraphNode<Attribute>* pNode : graph.nodes.items_in_order()) {
-    text += std::to_string(pNode->key);
-    text += ':';
-    for (ListNode<GraphNode<Attribute>>* p = pNode->successors.head; p != nullptr; p = p->next) {
-      text += ' ';
-      text += std::to_string(p->item->key);
-    }
-    text += " /";
-    for (ListNode<GraphNode<Attribute>>* p = pNode->predecessors.head; p != nullptr; p = p->next) {
-      text += ' ';
-      text += std::to_string(p->item->key);
-    }
-    text += "\n";
-  }
-  return text;
-}
+TEST(ModelVsLibrary, SmallRandomFunctions) { compare_on_random_functions(1, 3000, 12); }
 
-// The repair over arrays adds the library's edges in the library's order, and
-// succeeds exactly when the library's does, on random graphs of up to a few
-// hundred nodes (ids past the bucket counts, so the table orders matter).
-TEST(FastRepair, MatchesTheLibrary) {
-  std::mt19937 rng(3);
-  int repaired = 0, refused = 0;
-  for (int round = 0; round < 3000; ++round) {
-    int n = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 30));
-    int edges = static_cast<int>(rng() % (2 * n + 1));
-    std::vector<std::unique_ptr<Block>> blocks;
-    for (int i = 0; i < n; ++i) blocks.push_back(std::make_unique<Block>(i, nullptr));
-    FlowGraph<Attribute> library(NumFlowGraphNodeBuckets, hash_flow_graph_node);
-    FlowGraph<Attribute> arrays_graph(NumFlowGraphNodeBuckets, hash_flow_graph_node);
-    for (auto* graph : {&library, &arrays_graph}) {
-      for (auto& block : blocks) graph->add_node(block.get());
-    }
-    for (int e = 0; e < edges; ++e) {
-      int from = static_cast<int>(rng() % n), to = static_cast<int>(rng() % n);
-      if (rng() % 3 != 0) to = std::min(n - 1, from + 1 + static_cast<int>(rng() % 3));
-      for (auto* graph : {&library, &arrays_graph}) graph->add_edge(blocks[from].get(), blocks[to].get());
-    }
-    FlowArrays arrays = FlowArrays::capture(arrays_graph);
-    ASSERT_EQ(library.verify_flow_graph(), arrays.verifies());
-    if (arrays.verifies()) continue;
-    bool library_ok = library.connect_entry_exit(NumSuperBlockBuckets, hash_super_block,
-                                                 NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    bool applied = connect_entry_exit_over_arrays(arrays_graph, arrays, NumSuperBlockBuckets, hash_super_block,
-                                                  NumDominatorGraphNodeBuckets, hash_dominator_graph_node);
-    bool arrays_ok = applied && FlowArrays::capture(arrays_graph).verifies();
-    ASSERT_EQ(library_ok, arrays_ok) << "round " << round;
-    if (applied) {
-      ASSERT_EQ(adjacency_text(library), adjacency_text(arrays_graph)) << "round " << round;
-    }
-    (library_ok ? repaired : refused) += 1;
-  }
-  EXPECT_GT(repaired, 300);
-  EXPECT_GT(refused, 30);
-}
-
-TEST(FastSuperBlocks, MatchTheLibraryOnSmallRandomFunctions) { compare_on_random_functions(1, 3000, 12); }
-
-TEST(FastSuperBlocks, MatchTheLibraryOnLargerRandomFunctions) { compare_on_random_functions(2, 400, 250); }
+TEST(ModelVsLibrary, LargerRandomFunctions) { compare_on_random_functions(2, 400, 250); }
 
 }  // namespace

@@ -377,7 +377,7 @@ void expect_parts_match(Graph<Attribute>& graph, const Model& model, const Subje
   for (Attribute* item : s.items) item->set_partition_handle(nullptr);
 }
 
-TEST(RandomReference, GraphLibraryAgreesWithPlainReferences) {
+TEST(LibraryVsDefinitions, RandomGraphs) {
   std::mt19937 random(7031);
   int graphs = 0, repaired = 0, unrepairable = 0, with_trees = 0;
   for (int round = 0; round < 400; ++round) {

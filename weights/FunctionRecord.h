@@ -1,0 +1,49 @@
+// FunctionRecord: one function's record of the graph info, as read and
+// validated: every block id names a block of the record (0..num_blocks-1),
+// num_blocks >= 1 and blocks plus decisions within the limit the reader was
+// given. Positions are there only when the module carries them.
+// read_function_record reads one (Readers.cpp, beside the module readers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "weights/Input.h"
+#include "weights/Status.h"
+
+// A source extent; -1 everywhere when the graph info has no positions.
+struct Position {
+  int32_t start_line = -1;
+  int32_t start_column = -1;
+  int32_t end_line = -1;
+  int32_t end_column = -1;
+};
+
+struct FunctionRecord {
+  struct Decision {
+    int32_t source = 0;  // block ids
+    int32_t target = 0;
+    bool ignored = false;
+  };
+
+  std::string name;                         // empty without positions
+  Position position;                        // all -1 without positions
+  int32_t num_blocks = 0;                   // blocks 0 .. num_blocks-1
+  std::vector<Position> block_positions;    // empty without positions, else one per block
+  std::vector<Decision> decisions;          // decision i has the id num_blocks + i
+  std::vector<Position> decision_positions; // empty without positions, else one per decision
+  std::vector<std::string> decision_labels; // empty without positions, else one per decision
+  std::vector<std::pair<int32_t, int32_t>> edges;  // plain block-to-block edges, in record order
+  std::vector<int32_t> ignored_blocks;      // in record order (repeats possible)
+
+  bool with_positions() const { return !block_positions.empty(); }
+  int32_t num_attributes() const { return num_blocks + static_cast<int32_t>(decisions.size()); }
+};
+
+// Reads the record of function `function_id` of module `module_id` from `in`. Fails on malformed input, on a block id
+// that names no block, on more than `max_attributes` blocks plus decisions
+// and on a record without blocks; a count allocates nothing ahead of its data.
+Status read_function_record(InputSource& in, bool with_positions, int64_t max_attributes, int32_t module_id,
+                            int32_t function_id, FunctionRecord& record);

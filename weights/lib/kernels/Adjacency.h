@@ -1,0 +1,81 @@
+// Adjacency: the neighbour lists of nodes 0..n-1 in two arrays, and the one
+// builder that makes every list of lists in the project: a stable counting
+// sort of items by an integer key.
+// Order: a list holds its values in the order the builder met their items.
+// Cost: building O(items + keys); a list is read in O(1) plus its length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct Adjacency {
+  std::vector<int32_t> begin;    // node v's neighbours: targets[begin[v], begin[v+1]); n + 1 entries
+  std::vector<int32_t> targets;  // all lists, node after node
+
+  int32_t size() const { return begin.empty() ? 0 : static_cast<int32_t>(begin.size()) - 1; }
+  int32_t first(int32_t v) const { return begin[v]; }
+  int32_t last(int32_t v) const { return begin[v + 1]; }
+  int32_t degree(int32_t v) const { return begin[v + 1] - begin[v]; }
+  std::span<const int32_t> operator[](int32_t v) const {
+    return {targets.data() + begin[v], static_cast<size_t>(begin[v + 1] - begin[v])};
+  }
+  size_t memory_bytes() const { return (begin.capacity() + targets.capacity()) * sizeof(int32_t); }
+};
+
+// The same lists read in place, in arrays laid out as an Adjacency's but
+// owned elsewhere (an Adjacency converts to it).
+struct AdjacencyView {
+  const int32_t* begin = nullptr;
+  const int32_t* targets = nullptr;
+
+  AdjacencyView() = default;
+  AdjacencyView(const int32_t* begin_array, const int32_t* target_array) : begin(begin_array), targets(target_array) {}
+  AdjacencyView(const Adjacency& lists) : begin(lists.begin.data()), targets(lists.targets.data()) {}  // NOLINT
+  int32_t first(int32_t v) const { return begin[v]; }
+  int32_t last(int32_t v) const { return begin[v + 1]; }
+  std::span<const int32_t> operator[](int32_t v) const {
+    return {targets + begin[v], static_cast<size_t>(begin[v + 1] - begin[v])};
+  }
+};
+
+// Groups items 0..count-1 by key: list k holds value(i) for every item i with
+// key(i) == k, in increasing i (a stable counting sort; items whose key is
+// negative are left out). O(count + num_keys), two passes over the items.
+template <class Key, class Value>
+Adjacency group_by_key(int32_t num_keys, size_t count, Key key, Value value) {
+  Adjacency lists;
+  lists.begin.assign(static_cast<size_t>(num_keys) + 1, 0);
+  for (size_t i = 0; i < count; ++i) {
+    int32_t k = key(i);
+    if (k >= 0) ++lists.begin[static_cast<size_t>(k) + 1];
+  }
+  for (int32_t k = 0; k < num_keys; ++k) lists.begin[k + 1] += lists.begin[k];
+  lists.targets.resize(static_cast<size_t>(lists.begin[num_keys]));
+  // Fill from the back of each list, items in decreasing order: no cursor array.
+  for (size_t i = count; i-- > 0;) {
+    int32_t k = key(i);
+    if (k >= 0) lists.targets[static_cast<size_t>(--lists.begin[static_cast<size_t>(k) + 1])] = value(i);
+  }
+  // begin[k + 1] now holds the start of list k: move each down by one.
+  for (int32_t k = 0; k < num_keys; ++k) lists.begin[k] = lists.begin[k + 1];
+  lists.begin[num_keys] = static_cast<int32_t>(lists.targets.size());
+  return lists;
+}
+
+// Drops every value that its list already holds earlier; the rest keep their
+// order. Values lie in 0..num_values-1. O(n + total length + num_values).
+void drop_repeats(Adjacency& lists, int32_t num_values);
+
+// The lists of the directed edges (from(i), to(i)), i = 0..count-1, over nodes
+// 0..n-1: by_source[v] the targets of v's edges, by_target[v] the sources of
+// the edges into v, each in edge order, each neighbour once (the first of
+// repeated edges counts). O(n + count).
+template <class From, class To>
+void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target) {
+  by_source = group_by_key(n, count, from, to);
+  drop_repeats(by_source, n);
+  by_target = group_by_key(n, count, to, from);
+  drop_repeats(by_target, n);
+}

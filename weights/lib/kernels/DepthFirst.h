@@ -1,0 +1,92 @@
+// Depth-first walks, written once with an explicit stack: the order is that
+// of the recursive walk (a node is entered, then its neighbours in list
+// order, then it is left), the depth no limit; the graph library's object
+// graphs walk with the same template. Cost: O(nodes entered + their list
+// lengths) per walk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "weights/lib/kernels/Adjacency.h"
+
+// The one depth-first walk. It runs over any graph that `lists` describes:
+//   Cursor first(Node v)            the place of v's first neighbour
+//   bool done(Node v, Cursor c)     c is past v's last neighbour
+//   Node at(Cursor c), Cursor next(Cursor c)
+// From `start`: enter(w, from) decides whether w is entered (from is the node
+// whose list led to it; `none` for the start) and records it; entered nodes
+// are followed; leave(v) runs once all of v's neighbours were offered.
+// Returns at once when enter(start, none) refuses. `stack` is the caller's,
+// so that many walks allocate it once.
+template <class Lists, class Node, class Cursor, class Enter, class Leave>
+void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pair<Node, Cursor>>& stack, Enter enter,
+                 Leave leave) {
+  if (!enter(start, none)) return;
+  stack.emplace_back(start, lists.first(start));
+  while (!stack.empty()) {
+    auto& [v, cursor] = stack.back();
+    if (!lists.done(v, cursor)) {
+      Node w = lists.at(cursor);
+      cursor = lists.next(cursor);
+      Node from = v;  // the reference into the stack dies with the push
+      if (enter(w, from)) stack.emplace_back(w, lists.first(w));
+      continue;
+    }
+    Node finished = v;
+    stack.pop_back();
+    leave(finished);
+  }
+}
+
+// The walk over an Adjacency (or a view of one): nodes are ints, a cursor is
+// a place in the target array.
+struct ArrayLists {
+  AdjacencyView graph;
+  int32_t first(int32_t v) const { return graph.first(v); }
+  bool done(int32_t v, int32_t cursor) const { return cursor == graph.last(v); }
+  int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
+  static int32_t next(int32_t cursor) { return cursor + 1; }
+};
+using WalkStack = std::vector<std::pair<int32_t, int32_t>>;
+
+template <class Enter, class Leave>
+void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
+  depth_first(ArrayLists{graph}, start, int32_t{-1}, stack, enter, leave);
+}
+
+// Depth-first post-order of the whole graph: walks started from every
+// unvisited node in the order `starts` lists them (which names every node).
+// O(N + E).
+std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
+
+// How many nodes `start` reaches (itself included). O(reached + their edges).
+int32_t count_reachable(const Adjacency& graph, int32_t start);
+
+// A tree's pre-order from `root` (children in list order): order[i] the i-th
+// node, index[v] its place, end[v] the place just past its subtree, so that u
+// is an ancestor of v (or v itself) exactly when index[u] <= index[v] < end[u].
+// O(N).
+struct TreeOrder {
+  std::vector<int32_t> order;
+  std::vector<int32_t> index;
+  std::vector<int32_t> end;
+
+  bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
+  size_t memory_bytes() const { return (order.capacity() + index.capacity() + end.capacity()) * sizeof(int32_t); }
+};
+TreeOrder tree_order(const Adjacency& children, int32_t root);
+
+// The pre-order of the tree given by parents (parent[v], -1 for the root),
+// each node's child with the largest subtree first (the first of equals, in
+// `top_down`): each heavy path then lies in one stretch of the order, and a
+// path from a node to the root crosses O(log N) stretches. `top_down` lists
+// every node after its parent. O(N).
+TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, int32_t root, std::span<const int32_t> top_down);
+
+// Children lists of the tree (or forest) whose node v has the parent
+// parent[v] (-1 for a root), children in the order `node_order` lists them.
+// O(N).
+Adjacency tree_children(std::span<const int32_t> parent, std::span<const int32_t> node_order);
