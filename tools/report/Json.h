@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
+
 namespace report {
 
 // Appends `text` as a JSON string.
@@ -30,17 +32,8 @@ inline void append_string(std::string& out, std::string_view text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      // A UTF-8 sequence: its length from the lead byte, each continuation
-      // byte checked, overlong forms, surrogates and values past U+10FFFF refused.
-      size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
-      bool valid = n > 0 && i + n <= text.size();
-      for (size_t k = 1; valid && k < n; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-      if (valid && n >= 3) {
-        const auto c1 = static_cast<unsigned char>(text[i + 1]);
-        valid = !(c == 0xe0 && c1 < 0xa0) && !(c == 0xed && c1 >= 0xa0) && !(c == 0xf0 && c1 < 0x90) &&
-                !(c == 0xf4 && c1 >= 0x90);
-      }
-      if (!valid) {
+      const size_t n = utf8_length(text, i);
+      if (n == 0) {
         out += "\\ufffd";
         ++i;
         continue;
