@@ -7,6 +7,7 @@
 #include "weights/hash.h"
 #include "weights/lib/kernels/Dominators.h"
 #include "weights/lib/kernels/FlowRepair.h"
+#include "weights/lib/kernels/ProbePlan.h"
 #include "weights/lib/kernels/StrongParts.h"
 
 namespace {
@@ -458,6 +459,34 @@ int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, st
   PathWeights paths;
   path_weights(counted, paths);
   return pair_weight(attribute1, attribute2, counted, paths);
+}
+
+namespace {
+ProbeGraph probe_graph(const FunctionAnalysis& a, AdjacencyView successors, const TreeView& pre, const TreeView& post,
+                       const int32_t* super_block_of) {
+  ProbeGraph g;
+  g.successors = successors;
+  g.num_nodes = a.num_attributes();
+  g.entry = a.entry();
+  g.exit = a.exit();
+  g.dominators = pre;
+  g.post_dominators = post;
+  g.super_block_of = {super_block_of, static_cast<size_t>(a.num_attributes())};
+  g.num_super_blocks = a.num_super_blocks();
+  return g;
+}
+}  // namespace
+
+std::vector<int32_t> FunctionAnalysis::probe_plan() const {
+  return plan_probes(probe_graph(*this, flow_lists().flow_successors, pre_, post_, super_block_of_));
+}
+
+int32_t FunctionAnalysis::count_dominator_rule_probes() const {
+  return ::count_dominator_rule_probes(probe_graph(*this, flow_lists().flow_successors, pre_, post_, super_block_of_));
+}
+
+void FunctionAnalysis::expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const {
+  ::expand_probes(fired, pre_, post_, covered);
 }
 
 size_t FunctionAnalysis::memory_bytes() const {

@@ -80,6 +80,16 @@ class FunctionAnalysis {
   // The same, computing the path weights first: O(N) more.
   int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const;
 
+  // The probe plan (weights/lib/kernels/ProbePlan.h, where it is proved):
+  // by super block, the attribute that must carry a probe, -1 for none.
+  // O(N + E).
+  std::vector<int32_t> probe_plan() const;
+  // How many attributes the dominator rule would instrument. O(N + E).
+  int32_t count_dominator_rule_probes() const;
+  // covered[a] = 1 for every attribute a run covered in which the probes on
+  // `fired` fired. O(N).
+  void expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const;
+
   size_t memory_bytes() const;
 
  private:

@@ -3,10 +3,12 @@
 //   with 100,000 successors that join again (numbering, partitions, both
 //   dominator trees, the block dominator graph);
 // - the tool's phases on a generated structured function: reading the record
-//   and building the flow graph, the super blocks, the weights.
+//   and building the flow graph, the super blocks, the weights; the probe
+//   plan beside the weights, and the expansion of fired probes.
 // Run: build/sbweigh-micro [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -15,6 +17,8 @@
 
 #include "Block.h"
 #include "weights/Function.h"
+#include "weights/FunctionAnalysis.h"
+#include "weights/FunctionRecord.h"
 #include "weights/Module.h"
 #include "weights/hash.h"
 #include "weights/lib/FlowGraph.h"
@@ -160,10 +164,68 @@ void BM_SuperBlockWeights(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The analysis of a structured record, for the phases that run on it.
+FunctionAnalysis structured_analysis(benchmark::State& state) {
+  std::string text = structured_record(static_cast<int>(state.range(0)));
+  InputSource in(text, "bench");
+  FunctionRecord record;
+  FunctionAnalysis analysis;
+  if (!read_function_record(in, false, kMaxAttributesPerFunction, 1, 0, record).is_ok() ||
+      !FunctionAnalysis::build(record, analysis).is_ok()) {
+    state.SkipWithError("bad record");
+  }
+  return analysis;
+}
+
+// Every super block's weight from the analysis, nothing covered.
+void BM_AnalysisWeights(benchmark::State& state) {
+  FunctionAnalysis analysis = structured_analysis(state);
+  std::vector<uint8_t> counted(static_cast<size_t>(analysis.num_attributes()), 1);
+  std::vector<int32_t> weights;
+  for (auto _ : state) {
+    analysis.weights(counted, weights);
+    benchmark::DoNotOptimize(weights.data());
+  }
+  state.SetItemsProcessed(state.iterations() * analysis.num_attributes());
+}
+
+// The probe plan of the same analysis, and the dominator rule's count beside it.
+void BM_ProbePlan(benchmark::State& state) {
+  FunctionAnalysis analysis = structured_analysis(state);
+  int64_t probes = 0;
+  for (auto _ : state) {
+    std::vector<int32_t> plan = analysis.probe_plan();
+    probes = std::count_if(plan.begin(), plan.end(), [](int32_t p) { return p >= 0; });
+    benchmark::DoNotOptimize(plan.data());
+  }
+  state.counters["probes"] = static_cast<double>(probes);
+  state.counters["dominator_rule"] = analysis.count_dominator_rule_probes();
+  state.counters["attributes"] = analysis.num_attributes();
+  state.SetItemsProcessed(state.iterations() * analysis.num_attributes());
+}
+
+// The coverage that follows from every probe of the plan having fired.
+void BM_ExpandProbes(benchmark::State& state) {
+  FunctionAnalysis analysis = structured_analysis(state);
+  std::vector<int32_t> fired;
+  for (int32_t p : analysis.probe_plan()) {
+    if (p >= 0) fired.push_back(p);
+  }
+  std::vector<uint8_t> covered;
+  for (auto _ : state) {
+    analysis.expand_probes(fired, covered);
+    benchmark::DoNotOptimize(covered.data());
+  }
+  state.SetItemsProcessed(state.iterations() * analysis.num_attributes());
+}
+
 #define TOOL_SIZES ->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ReadGraph) TOOL_SIZES;
 BENCHMARK(BM_ComputeSuperBlocks) TOOL_SIZES;
 BENCHMARK(BM_SuperBlockWeights) TOOL_SIZES;
+BENCHMARK(BM_AnalysisWeights) TOOL_SIZES;
+BENCHMARK(BM_ProbePlan) TOOL_SIZES;
+BENCHMARK(BM_ExpandProbes) TOOL_SIZES;
 
 }  // namespace
 

@@ -31,6 +31,8 @@ TEST(ReportCommand, ArgumentErrorsSayWhatIsWrong) {
       {{"--min-weight", "99999999999", "."}, "--min-weight: '99999999999' is not a number from 0 to 2147483647", true},
       {{"--json=yes", "."}, "--json takes no value", true},
       {{"--source-root=", "."}, "--source-root needs a directory", true},
+      {{"--html=", "."}, "--html needs a file name", true},
+      {{"--json", "--html", "-", "."}, "--json and --html - would both write to standard output", true},
       {{"--json"}, "no PATH given", true},
       {{"missing"}, "missing: No such file or directory", false},
       {{".", "missing.gcno"}, "missing.gcno: No such file or directory", false},
@@ -48,7 +50,7 @@ TEST(ReportCommand, ArgumentErrorsSayWhatIsWrong) {
     ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << r.err;
     EXPECT_EQ(lines[0], "sbweigh-report: " + c.message);
     if (c.usage) {
-      EXPECT_EQ(lines[1], "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] PATH...");
+      EXPECT_EQ(lines[1], "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...");
     }
   }
 }
@@ -58,7 +60,7 @@ TEST(ReportCommand, HelpAndOptionForms) {
   copy_tally_notes(dir);
   RunResult help = run({kReport, "--help"}, dir);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] PATH...\n", 0),
+  EXPECT_EQ(help.out.rfind("usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...\n", 0),
             0u)
       << help.out;
   EXPECT_NE(help.out.find("  --min-weight W"), std::string::npos);

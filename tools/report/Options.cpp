@@ -34,10 +34,27 @@ const OptionSpec kOptions[] = {
      }},
     {"--min-weight", "W", "list no target that newly covers fewer than W blocks and decisions (default 1)",
      [](Options& o, const std::string& v) { return number("--min-weight", v, o.min_weight); }},
-    {"--source-root", "DIR", "show source files relative to DIR (default: the current directory)",
+    {"--source-root", "DIR", "show source files relative to DIR, and find moved ones there (default: .)",
      [](Options& o, const std::string& v) {
        if (v.empty()) return Status::argument_error("--source-root needs a directory");
        o.source_root = v;
+       return Status::ok();
+     }},
+    {"--html", "OUT", "also write the report as a web page to OUT (-: instead of the text)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return Status::argument_error("--html needs a file name");
+       o.html = v;
+       return Status::ok();
+     }},
+    {"--probes", nullptr, "the probes to instrument instead of the tests to write",
+     [](Options& o, const std::string&) {
+       o.probes = true;
+       return Status::ok();
+     }},
+    {"--expand-probes", "HITS", "write the coverage info that follows from the probes fired in HITS",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return Status::argument_error("--expand-probes needs a file");
+       o.hits = v;
        return Status::ok();
      }},
     {"--help", nullptr, "show this help",
@@ -52,8 +69,12 @@ const OptionSpec kOptions[] = {
 const std::string& usage() {
   static const std::string text = [] {
     std::string line = "usage: sbweigh-report";
+    // The probe options make forms of their own.
+    auto own_form = [](std::string_view name) {
+      return name == "--help" || name == "--probes" || name == "--expand-probes";
+    };
     for (const OptionSpec& spec : kOptions) {
-      if (std::string_view(spec.name) == "--help") continue;
+      if (own_form(spec.name)) continue;
       line += std::string(" [") + spec.name + (spec.argument ? std::string(" ") + spec.argument : "") + "]";
     }
     return line + " PATH...";
@@ -63,6 +84,8 @@ const std::string& usage() {
 
 std::string help_text() {
   std::string text = usage() +
+                     "\n       sbweigh-report --probes [--json] PATH..."
+                     "\n       sbweigh-report --expand-probes HITS PATH..." +
                      "\n\nThe next tests to write, best first, from the coverage files of a program built with\n"
                      "gcc --coverage. PATH: a directory (searched for NAME.gcno files, NAME.gcda beside them),\n"
                      "a notes file NAME.gcno, or a graph info file (its coverage info NAME.cov beside it).\n\n";
@@ -105,7 +128,15 @@ Status parse_options(int argc, const char* const* argv, Options& options) {
     }
     RETURN_IF_ERROR(spec->set(options, value));
   }
+  if (options.json && options.html == "-")
+    return Status::argument_error("--json and --html - would both write to standard output");
   if (!options.help && options.paths.empty()) return Status::argument_error("no PATH given");
+  if (options.probes && !options.hits.empty()) {
+    return Status::argument_error("--probes and --expand-probes exclude each other");
+  }
+  if ((options.probes || !options.hits.empty()) && !options.html.empty()) {
+    return Status::argument_error("--html shows the tests to write: not with --probes or --expand-probes");
+  }
   return Status::ok();
 }
 

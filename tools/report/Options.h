@@ -14,7 +14,10 @@ struct Options {
   int32_t top = 10;         // steps of the plan at most
   int32_t min_weight = 1;   // targets lighter than this are not listed
   bool json = false;        // JSON instead of text for people
+  std::string html;         // where the web page goes ("-": standard output, instead of the text); empty: no page
   std::string source_root;  // files are shown relative to it; empty: the current directory
+  bool probes = false;      // the probe plan instead of the test plan
+  std::string hits;         // not empty: expand the probes fired in this file to coverage info
   bool help = false;
   std::vector<std::string> paths;
 };

@@ -3,6 +3,7 @@
 // beside these with one more function here.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "Report.h"
@@ -16,5 +17,11 @@ std::string render_text(const Report& report);
 // For tools: one JSON object; the keys and their order are fixed (the schema
 // is in tools/report/README.md). JsonReport.cpp.
 std::string render_json(const Report& report);
+
+// For people with a browser: one self-contained HTML page with the summary,
+// the plan, the files and every source file's lines (their text read now,
+// looked for under `source_root` where the notes file's path has none; see
+// SourceText.h). HtmlReport.cpp.
+std::string render_html(const Report& report, const std::filesystem::path& source_root);
 
 }  // namespace report

@@ -54,6 +54,35 @@ std::vector<Aim> aims_of(const FunctionData& f, std::span<const int32_t> attribu
 
 }  // namespace
 
+std::string percent(const Coverage& c) {
+  if (c.total == 0) return "-";
+  const int64_t tenths = c.covered * 1000 / c.total;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+std::string plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string arm_to_take(BranchKind kind, const std::string& where, const std::string& to, const std::string& label) {
+  const std::string at = where.empty() ? "" : " at " + where;
+  switch (kind) {
+    case BranchKind::Taken:
+      return "take the jump" + at + to;
+    case BranchKind::Fallthrough:
+      return "fall through" + at + to;
+    case BranchKind::Throw:
+      return "make the call" + at + " throw";
+    case BranchKind::Case:
+      return "take the switch arm" + at + to;
+    case BranchKind::Arm:
+      return "take the branch" + at + to;
+    case BranchKind::Labelled:
+      break;
+  }
+  return "take the branch " + label + (where.empty() ? "" : " (" + where + ")");
+}
+
 Report make_report(const Program& program, const Planner& planner, std::vector<PlanStep> steps) {
   Report report;
   report.program = &program;
@@ -87,6 +116,9 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
           ++file.coverage.total;
           file.coverage.covered += f.covered[a];
         }
+        if (!block)
+          file.branches.push_back(LineBranch{line.line, static_cast<int32_t>(i), a - f.analysis.num_blocks(),
+                                             f.covered[a] != 0});
       }
     }
     report.now.total += fr.coverage.total;
@@ -98,6 +130,8 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
     }
   }
   for (FileReport& file : report.files) {
+    std::stable_sort(file.branches.begin(), file.branches.end(),
+                     [](const LineBranch& x, const LineBranch& y) { return x.line < y.line; });
     for (const LineReport& line : file.by_line) {
       file.lines += line.state != 0;
       file.lines_run += line.state == 2;

@@ -1,7 +1,8 @@
 // Report: what the report says, apart from how it is shown: coverage now and
 // after the plan, every function and file with its coverage, every source
-// line's state and the heaviest super block on it, and the plan's steps with
-// where to aim. The renderers (TextReport.cpp, JsonReport.cpp) only format it.
+// line's state, the heaviest super block and the branches on it, and the
+// plan's steps with where to aim. The renderers (TextReport.cpp,
+// JsonReport.cpp, HtmlReport.cpp) only format it.
 // Orders: functions and files in the program's order; steps by rank; a step's
 // aims by file (the function's own first) and line, a branch before the lines
 // it shares a line with.
@@ -28,6 +29,16 @@ struct LineReport {
   int32_t weight = 0;  // the heaviest super block with a member on the line, before the plan; 0: none
 };
 
+// A counted decision whose branch is on a line of a file: which arm it is
+// (FunctionData::branches[decision] of Program::functions[function]) and
+// whether it was taken.
+struct LineBranch {
+  int32_t line = 0;
+  int32_t function = 0;
+  int32_t decision = 0;
+  bool covered = false;
+};
+
 struct FileReport {
   Coverage coverage;
   int32_t lines = 0;  // lines with code that counts
@@ -36,6 +47,7 @@ struct FileReport {
   int32_t functions_entered = 0;
   int32_t heaviest = 0;
   std::vector<LineReport> by_line;  // by line number (entry 0 unused)
+  std::vector<LineBranch> branches;  // by line, then in the program's order of functions and decisions
 };
 
 struct FunctionReport {
@@ -74,6 +86,20 @@ struct Report {
   int32_t top = 0;
   int32_t min_weight = 0;
 };
+
+// Words for people, the same in the text and the page: "44.4%" (tenths,
+// rounded down: never more than is covered; "-" of nothing), "3 functions".
+std::string percent(const Coverage& c);
+std::string plural(int64_t n, const char* one, const char* many);
+
+// The words that say which arm of a branch to take, the same in every form of
+// the report, from the pieces each form writes its own way: `where` the
+// branch's place ("numbers.c:17"; empty: none), `to` where the arm goes
+// (" to line 18"; empty: none), `label` the graph info label. "take the jump
+// at numbers.c:17 to line 18", "fall through at ...", "make the call at ...
+// throw", "take the switch arm at ...", "take the branch at ...", "take the
+// branch L12:else (line 12)".
+std::string arm_to_take(BranchKind kind, const std::string& where, const std::string& to, const std::string& label);
 
 // Builds the report of `program` with `steps` planned by `planner`.
 Report make_report(const Program& program, const Planner& planner, std::vector<PlanStep> steps);

@@ -25,12 +25,6 @@ constexpr size_t kMostAims = 6;       // aims shown per step
 constexpr size_t kMostOnTheWay = 3;   // branches on the way shown per step
 constexpr size_t kMostNeverEntered = 10;  // functions and files named in the summary
 
-std::string percent(const Coverage& c) {
-  if (c.total == 0) return "-";
-  const int64_t tenths = c.covered * 1000 / c.total;  // rounded down: never more than is covered
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
-
 std::string fraction(const Coverage& c) { return std::to_string(c.covered) + "/" + std::to_string(c.total); }
 
 std::string pad_left(std::string text, size_t width) {
@@ -41,10 +35,6 @@ std::string pad_left(std::string text, size_t width) {
 std::string pad_right(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
-}
-
-std::string plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 class TextWriter {
@@ -87,23 +77,8 @@ std::string TextWriter::aim_text(const Aim& aim) const {
     return text;
   }
   const Branch& b = aim.branch;
-  const std::string at = b.line.line > 0 ? " at " + where(b.line) : "";
-  const std::string to = b.target.line > 0 ? " to line " + std::to_string(b.target.line) : "";
-  switch (b.kind) {
-    case BranchKind::Taken:
-      return "take the jump" + at + to;
-    case BranchKind::Fallthrough:
-      return "fall through" + at + to;
-    case BranchKind::Throw:
-      return "make the call" + at + " throw";
-    case BranchKind::Case:
-      return "take the switch arm" + at + to;
-    case BranchKind::Arm:
-      return "take the branch" + at + to;
-    case BranchKind::Labelled:
-      break;
-  }
-  return "take the branch " + printable(b.label) + (b.line.line > 0 ? " (" + where(b.line) + ")" : "");
+  return arm_to_take(b.kind, b.line.line > 0 ? where(b.line) : "",
+                     b.target.line > 0 ? " to line " + std::to_string(b.target.line) : "", printable(b.label));
 }
 
 void TextWriter::wrap(std::string_view text, size_t indent) {

@@ -1,8 +1,10 @@
 // sbweigh-report: from a program's coverage files to the next tests to write,
 // best first. Reads every module the command line names (see Inputs.h), plans
 // (Plan.h), builds the report (Report.h) and writes it as text or JSON
-// (Renderers.h). Files that cannot be read are named on standard error, one
-// line each, after the report of the others; the status is then 1.
+// (Renderers.h), and with --html as a web page, its file written as the
+// converter writes its outputs (OutputFiles.h). Files that cannot be read are
+// named on standard error, one line each, after the report of the others; the
+// status is then 1.
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -19,8 +21,10 @@
 
 #include "Inputs.h"
 #include "Load.h"
+#include "OutputFiles.h"
 #include "Options.h"
 #include "Plan.h"
+#include "Probes.h"
 #include "Progress.h"
 #include "Renderers.h"
 #include "Report.h"
@@ -95,8 +99,9 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  const std::filesystem::path source_root(options.source_root.empty() ? "." : options.source_root);
   {
-    report::Loader loader(program, std::filesystem::path(options.source_root.empty() ? "." : options.source_root));
+    report::Loader loader(program, source_root);
     report::Progress progress(inputs.size(), isatty(STDERR_FILENO) == 1);
     for (size_t i = 0; i < inputs.size(); ++i) {
       loader.load(inputs[i], static_cast<int32_t>(i + 1));
@@ -105,12 +110,39 @@ int run(int argc, char** argv) {
   }
 
   bool written = true;
-  if (!program.modules.empty()) {
+  if (!program.modules.empty() && !options.hits.empty()) {
+    // The coverage that follows from the probes a run fired; nothing is
+    // written unless the whole hits file reads.
+    std::vector<std::vector<int32_t>> fired;
+    status = report::read_hits(options.hits, program, fired);
+    if (!status.is_ok()) {
+      write_error(status.message());
+      return 1;
+    }
+    written = emit(report::expand_to_coverage_info(program, fired));
+  } else if (!program.modules.empty() && options.probes) {
+    const report::ProbePlanReport plan = report::plan_probes(program);
+    written = emit(options.json ? report::render_probes_json(program, plan) : report::render_probes_text(program, plan));
+  } else if (!program.modules.empty()) {
     report::Planner planner(program);
     report::Report result = report::make_report(program, planner, planner.plan(options.top, options.min_weight));
     result.top = options.top;
     result.min_weight = options.min_weight;
-    written = emit(options.json ? report::render_json(result) : report::render_text(result));
+    // Standard output first, then the page's file, then the messages.
+    const bool page_on_standard_output = gcov::is_standard_output(options.html) && !options.html.empty();
+    written = emit(page_on_standard_output ? report::render_html(result, source_root)
+                   : options.json        ? report::render_json(result)
+                                         : report::render_text(result));
+    if (!options.html.empty() && !page_on_standard_output) {
+      std::vector<gcov::Output> outputs(1);
+      outputs[0].path = options.html;
+      outputs[0].text = report::render_html(result, source_root);
+      gcov::OutputResult page = gcov::write_outputs(outputs);
+      if (!page.status.is_ok()) {
+        write_error(page.status.message());
+        written = false;
+      }
+    }
   }
   for (const report::FileError& error : program.errors) write_error(error.message);
   return written && program.errors.empty() ? 0 : 1;
