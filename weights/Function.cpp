@@ -1,5 +1,6 @@
 #include "weights/Function.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,14 +98,33 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
   }
   // The edges and marks live on in the analysis and the arrays; only the
   // positions and labels are kept for the full dump.
-  if (record.with_positions()) {
-    positions_ = std::make_unique<FunctionRecord>();
-    positions_->block_positions = std::move(record.block_positions);
-    positions_->decision_positions = std::move(record.decision_positions);
-    positions_->decision_labels = std::move(record.decision_labels);
-  }
+  if (record.with_positions()) keep_positions(record);
   has_flow_objects_ = false;
   return Status::ok();
+}
+
+void Function::keep_positions(const FunctionRecord& record) {
+  // A label is kept up to its first 0, as the objects take it.
+  const size_t n = static_cast<size_t>(record.num_attributes());
+  size_t text = 0;
+  for (const std::string& label : record.decision_labels) text += std::strlen(label.c_str()) + 1;
+  positions_ = std::make_unique_for_overwrite<int32_t[]>(4 * n + (text + 3) / 4);
+  int32_t* extent = positions_.get();
+  auto put = [&extent](const Position& p) {
+    extent[0] = p.start_line;
+    extent[1] = p.start_column;
+    extent[2] = p.end_line;
+    extent[3] = p.end_column;
+    extent += 4;
+  };
+  for (const Position& p : record.block_positions) put(p);
+  for (const Position& p : record.decision_positions) put(p);
+  char* labels = reinterpret_cast<char*>(extent);
+  for (const std::string& label : record.decision_labels) {
+    const size_t length = std::strlen(label.c_str()) + 1;
+    std::memcpy(labels, label.c_str(), length);
+    labels += length;
+  }
 }
 
 Status Function::read_graph(InputSource& in, bool with_positions, int64_t max_attributes) {

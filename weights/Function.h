@@ -188,7 +188,14 @@ class Function {
   template <class Visit>
   void for_each_super_block_in_table_order(Visit visit) const;
 
-  std::unique_ptr<FunctionRecord> positions_;  // with positions only: the record's positions and labels
+  // With positions only, for the object model, in one block of its exact
+  // size: every attribute's extent (start line, start column, end line, end
+  // column, by attribute id), then the decisions' labels in decision order,
+  // each ended by a 0.
+  std::unique_ptr<int32_t[]> positions_;
+  // Copies the record's positions and labels into positions_; the record
+  // keeps its lists for the next function.
+  void keep_positions(const FunctionRecord& record);
   FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
   // The weights, then the three marks, in one block: what the coverage and
   // the weights touch of a function lies together.

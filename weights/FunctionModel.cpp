@@ -5,6 +5,7 @@
 // graph (nodes made in super block table order, sets from the analysis's
 // lists). Coverage marks and stored weights are copied from the arrays.
 // O(N + E).
+#include <cstring>
 #include <vector>
 
 #include "weights/Function.h"
@@ -25,11 +26,14 @@ void Function::build_flow_objects() {
     WEIGHTS_CHECK(pBlock != nullptr, "pBlock = create_block(block_id)");
     pBlock->flow_graph_node = flow_graph.add_node(pBlock);
     if (positions_) {
-      const Position& p = positions_->block_positions[block_id];
-      pBlock->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
+      const int32_t* p = &positions_[4 * static_cast<size_t>(block_id)];
+      pBlock->set_position(p[0], p[1], p[2], p[3]);
     }
     attributes_[block_id] = pBlock;
   }
+  // The labels follow the extents, in decision order.
+  const char* label =
+      positions_ ? reinterpret_cast<const char*>(positions_.get() + 4 * static_cast<size_t>(n)) : nullptr;
   for (int32_t i = 0; i < n - nb; ++i) {
     // A decision's first edges are the ones from its source and to its target.
     const int32_t source = analysis_.flow_predecessors(nb + i)[0], target = analysis_.flow_successors(nb + i)[0];
@@ -37,9 +41,10 @@ void Function::build_flow_objects() {
     WEIGHTS_CHECK(pDecision != nullptr, "pDecision = create_decision(decision_id, pSourceBlock, pTargetBlock)");
     pDecision->flow_graph_node = flow_graph.add_node(pDecision);
     if (positions_) {
-      const Position& p = positions_->decision_positions[i];
-      pDecision->set_position(p.start_line, p.start_column, p.end_line, p.end_column);
-      pDecision->label = copy_string(positions_->decision_labels[i].c_str());
+      const int32_t* p = &positions_[4 * static_cast<size_t>(nb + i)];
+      pDecision->set_position(p[0], p[1], p[2], p[3]);
+      pDecision->label = copy_string(label);
+      label += std::strlen(label) + 1;
     }
     attributes_[nb + i] = pDecision;
   }
