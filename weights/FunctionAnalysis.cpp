@@ -181,17 +181,19 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     w.done_with(flow_predecessors);
 
     // What is final from here on, in one block of its exact size: both
-    // trees, then the super block of every attribute and the members of
-    // every super block.
-    a.store_size_ = 10 * size;
+    // trees (parents and heavy-first orders; their places are made again
+    // when asked for), then the super block of every attribute and the
+    // members of every super block.
+    a.store_size_ = 6 * size;
     a.store_ = std::make_unique_for_overwrite<int32_t[]>(a.store_size_);
     int32_t* to = a.store_.get();
+    std::span<int32_t> index = tree_frame.ints(size), end = tree_frame.ints(size);
     auto keep_tree = [&](std::span<const int32_t> parent, std::span<const int32_t> search) {
       const std::span<const int32_t> kept_parent = put(to, parent);
-      std::span<int32_t> order(to, size), index(to + size, size), end(to + 2 * size, size);
-      to += 3 * size;
+      std::span<int32_t> order(to, size);
+      to += size;
       heavy_first_tree_order(kept_parent, search, order, index, end, scratch);
-      return TreeView{kept_parent, order, index, end};
+      return TreeView{kept_parent, order, {}, {}};
     };
     a.pre_ = keep_tree(trees.pre_parent, trees.pre_search);
     a.post_ = keep_tree(trees.post_parent, trees.post_search);
@@ -250,14 +252,34 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
 void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32_t> by_super_block) const {
   const WorkspaceLease w(num_attributes());
   Scratch::Frame frame(w->scratch);
-  std::span<int32_t> by_attribute = frame.ints(static_cast<size_t>(num_attributes()));
-  dominance_weights(pre_, post_, counted, by_attribute, w->scratch);
+  const size_t n = static_cast<size_t>(num_attributes());
+  std::span<int32_t> by_attribute = frame.ints(n);
+  TreeView pre, post;
+  with_places(frame.ints(4 * n), pre, post);
+  dominance_weights(pre, post, counted, by_attribute, w->scratch);
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
 
 void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::vector<int32_t>& by_super_block) const {
   by_super_block.resize(static_cast<size_t>(num_super_blocks()));
   weights(counted, std::span<int32_t>(by_super_block));
+}
+
+void FunctionAnalysis::with_places(std::span<int32_t> room, TreeView& pre, TreeView& post) const {
+  const size_t n = static_cast<size_t>(num_attributes());
+  pre = TreeView{pre_.parent, pre_.order, room.subspan(0, n), room.subspan(n, n)};
+  post = TreeView{post_.parent, post_.order, room.subspan(2 * n, n), room.subspan(3 * n, n)};
+  tree_places(pre_.parent, pre_.order, room.subspan(0, n), room.subspan(n, n));
+  tree_places(post_.parent, post_.order, room.subspan(2 * n, n), room.subspan(3 * n, n));
+}
+
+const FunctionAnalysis::QueryState& FunctionAnalysis::trees() const {
+  QueryState& q = queries();
+  if (q.places.empty() && num_attributes() > 0) {
+    q.places.resize(4 * static_cast<size_t>(num_attributes()));
+    with_places(q.places, q.pre, q.post);
+  }
+  return q;
 }
 
 FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {
@@ -392,8 +414,9 @@ void FunctionAnalysis::build_path_index() const {
       depth[v] = p >= 0 ? depth[p] + 1 : 0;
     }
   };
-  index(pre_, q.pre_head, q.pre_depth);
-  index(post_, q.post_head, q.post_depth);
+  trees();
+  index(q.pre, q.pre_head, q.pre_depth);
+  index(q.post, q.post_head, q.post_depth);
 }
 
 namespace {
@@ -412,17 +435,17 @@ int32_t common_ancestor(int32_t u, int32_t v, const TreeView& tree, const std::v
 }  // namespace
 
 int32_t FunctionAnalysis::common_dominator(int32_t u, int32_t v) const {
-  return common_ancestor(u, v, pre_, queries_->pre_head);
+  return common_ancestor(u, v, queries_->pre, queries_->pre_head);
 }
 
 int32_t FunctionAnalysis::common_post_dominator(int32_t u, int32_t v) const {
-  return common_ancestor(u, v, post_, queries_->post_head);
+  return common_ancestor(u, v, queries_->post, queries_->post_head);
 }
 
 // Walks the shorter of x's dominator path and y's post-dominator path and
 // tests each node for the other: O(min(depth of x, depth of y)).
 int32_t FunctionAnalysis::on_both_paths(int32_t x, int32_t y, std::span<const uint8_t> counted) const {
-  const TreeView pre = pre_, post = post_;
+  const TreeView pre = queries_->pre, post = queries_->post;
   int32_t count = 0;
   if (queries_->pre_depth[x] <= queries_->post_depth[y]) {
     for (int32_t z = x; z >= 0; z = pre.parent[z]) count += counted[z] != 0 && post.contains(z, y);
@@ -478,15 +501,18 @@ ProbeGraph probe_graph(const FunctionAnalysis& a, AdjacencyView successors, cons
 }  // namespace
 
 std::vector<int32_t> FunctionAnalysis::probe_plan() const {
-  return plan_probes(probe_graph(*this, flow_lists().flow_successors, pre_, post_, super_block_of_));
+  const QueryState& q = trees();
+  return plan_probes(probe_graph(*this, flow_lists().flow_successors, q.pre, q.post, super_block_of_));
 }
 
 int32_t FunctionAnalysis::count_dominator_rule_probes() const {
-  return ::count_dominator_rule_probes(probe_graph(*this, flow_lists().flow_successors, pre_, post_, super_block_of_));
+  const QueryState& q = trees();
+  return ::count_dominator_rule_probes(probe_graph(*this, flow_lists().flow_successors, q.pre, q.post, super_block_of_));
 }
 
 void FunctionAnalysis::expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const {
-  ::expand_probes(fired, pre_, post_, covered);
+  const QueryState& q = trees();
+  ::expand_probes(fired, q.pre, q.post, covered);
 }
 
 size_t FunctionAnalysis::memory_bytes() const {
@@ -498,7 +524,8 @@ size_t FunctionAnalysis::memory_bytes() const {
   if (queries_) {
     const QueryState& q = *queries_;
     bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
-             (q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() + q.post_depth.capacity()) *
+             (q.places.capacity() + q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() +
+              q.post_depth.capacity()) *
                  sizeof(int32_t) +
              q.successors.memory_bytes() + q.predecessors.memory_bytes() + q.flow_successors.memory_bytes() +
              q.flow_predecessors.memory_bytes();

@@ -123,7 +123,7 @@ class FunctionAnalysis {
   std::vector<int32_t> member_begin_;  // by super block: where its members start (one more entry)
   int32_t num_plain_edges_ = 0;
   std::vector<std::pair<int32_t, int32_t>> added_edges_;  // the repair's, in the order added
-  TreeView pre_, post_;                                // the dominator and post-dominator trees over attributes
+  TreeView pre_, post_;  // the dominator and post-dominator trees over attributes: parents and orders only
   const int32_t* super_block_of_ = nullptr;            // by attribute
   AdjacencyView members_;                              // by super block
 
@@ -132,6 +132,10 @@ class FunctionAnalysis {
     std::vector<uint32_t> stamp;  // by super block: the stamp of the latest walk that reached it
     uint32_t walk = 0;
     WalkStack stack;
+    // Both trees with their places (index and end, made from the kept
+    // parents and orders into `places`), for the queries that need them.
+    std::vector<int32_t> places;
+    TreeView pre, post;
     // The path index: by attribute, the top of its heavy path and its depth in each tree.
     std::vector<int32_t> pre_head, post_head, pre_depth, post_depth;
     bool has_flow_lists = false;  // the flow lists below are made
@@ -140,6 +144,10 @@ class FunctionAnalysis {
     Adjacency successors, predecessors;
   };
   QueryState& queries() const;
+  // Both trees with their places, made into `room` (4 N integers).
+  void with_places(std::span<int32_t> room, TreeView& pre, TreeView& post) const;
+  // The same kept in the query state, made by the first call.
+  const QueryState& trees() const;
   const QueryState& flow_lists() const;
   const QueryState& super_block_graph() const;
   // The flow graph's lists from the kept edges and the repair's.

@@ -212,6 +212,10 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
     }
     TreeOrder tree = heavy_first_tree_order(idom, search);
     ASSERT_EQ(tree.order.size(), static_cast<size_t>(n));
+    std::vector<int32_t> index(static_cast<size_t>(n), -1), end(static_cast<size_t>(n), -1);
+    tree_places(idom, tree.order, index, end);
+    ASSERT_EQ(index, tree.index) << "the places made again from the order and the parents";
+    ASSERT_EQ(end, tree.end);
     for (int32_t x = 0; x < n; ++x) {
       for (int32_t v = 0; v < n; ++v) ASSERT_EQ(tree.contains(x, v), dominates[x][v]) << x << " over " << v;
       int32_t largest = 0;

@@ -101,3 +101,17 @@ TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<cons
   heavy_first_tree_order(parent, top_down, tree.order, tree.index, tree.end, scratch);
   return tree;
 }
+
+void tree_places(std::span<const int32_t> parent, std::span<const int32_t> order, std::span<int32_t> index,
+                 std::span<int32_t> end) {
+  // Subtree sizes bottom-up (every node comes after its parent in a
+  // pre-order), then each subtree's end from its first place.
+  const size_t n = order.size();
+  std::fill(end.begin(), end.end(), 1);
+  for (size_t i = n; i-- > 0;) {
+    const int32_t v = order[i], p = parent[v];
+    index[v] = static_cast<int32_t>(i);
+    if (p >= 0) end[p] += end[v];
+  }
+  for (size_t i = 0; i < n; ++i) end[order[i]] += static_cast<int32_t>(i);
+}

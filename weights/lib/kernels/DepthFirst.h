@@ -91,3 +91,11 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
                             std::span<int32_t> order, std::span<int32_t> index, std::span<int32_t> end,
                             Scratch& scratch);
 TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down);
+
+// The places of a tree's pre-order `order` again (one entry per node each):
+// index[v] the place of v, end[v] the place just past its subtree. What
+// heavy_first_tree_order writes beside its order, made from the order and
+// the parents alone, so that a kept tree needs only those two. O(N), no
+// working memory.
+void tree_places(std::span<const int32_t> parent, std::span<const int32_t> order, std::span<int32_t> index,
+                 std::span<int32_t> end);
