@@ -330,7 +330,8 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
     // The steps of a run that succeeds.
     set_up(dir, old);
     int steps = 0;
-    gcov::OutputResult result = gcov::write_outputs(new_outputs(dir, fresh), [&] { return ++steps, 0; });
+    gcov::OutputResult result =
+        gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov", [&] { return ++steps, 0; });
     ASSERT_TRUE(result.status.is_ok()) << result.status.message();
     EXPECT_EQ(contents_of(dir), fresh);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"out.cov", "out.graph"}));
@@ -341,7 +342,8 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
       if (failing >= 0) {
         int count = 0;
         set_up(dir, old);
-        result = gcov::write_outputs(new_outputs(dir, fresh), [&] { return count++ == failing ? EIO : 0; });
+        result = gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov",
+                                     [&] { return count++ == failing ? EIO : 0; });
         // Removing a backup after both files are in place may fail without harm.
         if (result.status.is_ok()) {
           EXPECT_EQ(contents_of(dir), fresh);
@@ -359,7 +361,7 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
         ASSERT_GE(child, 0);
         if (child == 0) {
           int call = 0;
-          (void)gcov::write_outputs(new_outputs(dir, fresh), [&] {
+          (void)gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov", [&] {
             if (call == killed) ::_exit(0);
             return call++ == failing ? EIO : 0;
           });
@@ -371,6 +373,38 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
         EXPECT_TRUE(consistent(dir, old, fresh)) << "killed at step " << killed;
       }
     }
+  }
+}
+
+// What a killed writer leaves beside an output is named after the program
+// that writes it: the converter's documented names, the report's own.
+TEST(Replacement, TheFilesAKilledRunLeavesNameTheirProgram) {
+  const fs::path dir = work_dir();
+  for (const char* program : {"sbweigh-gcov", "sbweigh-report"}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_file(dir / "page.html", "old page");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int call = 0;  // killed once the new contents are written beside the page
+      (void)gcov::write_outputs({{(dir / "page.html").string(), "new page"}}, program, [&] {
+        if (call++ == 1) ::_exit(0);
+        return 0;
+      });
+      ::_exit(1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_EQ(WEXITSTATUS(raw), 0);
+    std::vector<std::string> names = names_in(dir);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "page.html");
+    EXPECT_TRUE(std::regex_match(names[1], std::regex("page\\.html\\." + std::string(program) + "-new-[0-9a-z]{6}")))
+        << names[1];
+    EXPECT_EQ(read_file(dir / names[1]), "new page");
+    EXPECT_EQ(read_file(dir / "page.html"), "old page");
   }
 }
 
