@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -26,6 +27,11 @@ std::string string_of(const json::Json &object, const std::string &key) {
   const json::Json *v = object.get(key);
   return v && v->type == json::Json::Type::String ? v->text : std::string();
 }
+
+// A count of the reference as the conversion writes it: capped at the largest
+// value the coverage info holds (GcovMapping.h), so that a count above it is
+// no difference.
+uint64_t as_written(uint64_t count) { return std::min<uint64_t>(count, std::numeric_limits<int32_t>::max()); }
 
 std::string place(const std::pair<std::string, int32_t> &key) { return key.first + ":" + std::to_string(key.second); }
 
@@ -56,7 +62,7 @@ Status read_gcov_json(const std::string &output, Coverage &out) {
         for (const json::Json &fn : functions->items) {
           Function &f = out.functions[string_of(fn, "name")];
           f.start_line = int32_t(number_of(fn, "start_line"));
-          f.runs = uint64_t(number_of(fn, "execution_count"));
+          f.runs = as_written(uint64_t(number_of(fn, "execution_count")));
           f.blocks = int32_t(number_of(fn, "blocks"));
           f.blocks_executed = int32_t(number_of(fn, "blocks_executed"));
         }
@@ -66,7 +72,8 @@ Status read_gcov_json(const std::string &output, Coverage &out) {
           line.executed = line.executed || number_of(l, "count") > 0;
           if (const json::Json *branches = l.get("branches"))
             for (const json::Json &b : branches->items)
-              line.branches.push_back(Branch{uint64_t(number_of(b, "count")), flag_of(b, "fallthrough"), flag_of(b, "throw")});
+              line.branches.push_back(
+                  Branch{as_written(uint64_t(number_of(b, "count"))), flag_of(b, "fallthrough"), flag_of(b, "throw")});
         }
     }
   }
@@ -87,14 +94,15 @@ Status read_llvm_cov(const std::string &text, Coverage &out) {
       uint64_t runs = 0;
       words >> name >> called >> runs >> returned >> percent >> blocks >> executed >> blocks_percent;
       Function &f = out.functions[name];
-      f.runs = runs;
+      f.runs = as_written(runs);
       f.percent_executed = std::atoi(blocks_percent.c_str());
       continue;
     }
     if (row.rfind("branch ", 0) == 0) {
       if (!current) return Status::input_error("llvm-cov output: a branch before any line");
       size_t taken = row.find(" taken ");
-      current->branches.push_back(Branch{taken == std::string::npos ? 0 : std::strtoull(row.c_str() + taken + 7, nullptr, 10)});
+      current->branches.push_back(
+          Branch{taken == std::string::npos ? 0 : as_written(std::strtoull(row.c_str() + taken + 7, nullptr, 10))});
       continue;
     }
     size_t colon = row.find(':');

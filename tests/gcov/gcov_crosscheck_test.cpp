@@ -69,15 +69,17 @@ std::vector<std::string> objects_of(const std::string &compiler) {
   return objects;
 }
 
-// gcov's JSON documents, one per data file, one after another; anything that
-// is not JSON or has no files is refused.
+// gcov's JSON documents, one per data file, one after another, counts capped
+// as the conversion caps them; anything that is not JSON or has no files is
+// refused.
 TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
   const std::string first =
       R"({"gcc_version": "12.2.0", "files": [{"file": "a.c", "functions": [{"name": "f", "start_line": 3,)"
       R"( "execution_count": 2, "blocks": 4, "blocks_executed": 3}], "lines": [{"line_number": 4, "count": 2,)"
       R"( "branches": [{"count": 2, "fallthrough": true, "throw": false}, {"count": 0, "fallthrough": false,)"
       R"( "throw": true}]}, {"line_number": 5, "count": 0, "branches": []}]}]})";
-  const std::string second = R"({"files": [{"file": "b.c", "lines": [{"line_number": 1, "count": 3000000000}]}]})";
+  const std::string second = R"({"files": [{"file": "b.c", "lines": [{"line_number": 1, "count": 3000000000,)"
+                             R"( "branches": [{"count": 3000000000}, {"count": 7}]}]}]})";
   crosscheck::Coverage read;
   ASSERT_TRUE(crosscheck::read_gcov_json(first + "\n" + second + "\n", read).is_ok());
   ASSERT_EQ(read.functions.count("f"), 1u);
@@ -91,7 +93,10 @@ TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
   EXPECT_TRUE(branching.executed);
   EXPECT_EQ(branching.branches, (std::vector<crosscheck::Branch>{{0, false, true}, {2, true, false}}));  // sorted
   EXPECT_FALSE(read.lines.at({"a.c", 5}).executed);
+  // Counts above the largest value the conversion writes read as that value.
   EXPECT_TRUE(read.lines.at({"b.c", 1}).executed);
+  EXPECT_EQ(read.lines.at({"b.c", 1}).branches,
+            (std::vector<crosscheck::Branch>{{7, false, false}, {2147483647, false, false}}));
 
   for (const char *bad : {"{\"files\": [}", "{\"files\": []} x", "{\"other\": 1}", "[1, 2,]"}) {
     crosscheck::Coverage refused;
