@@ -1,6 +1,7 @@
-// What the three libFuzzer harnesses share: the Tool's limits under fuzzing,
-// the check of what a failure writes on the error stream, and a bound on the
-// work an input may announce without data behind it.
+// What the libFuzzer harnesses share: the Tool's limits under fuzzing, the
+// check of what a failure writes on the error stream (one report, no raw
+// control byte), and a bound on the work an input may announce without data
+// behind it.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,24 @@ inline bool within_budget(std::string_view text, int64_t budget) {
   std::abort();
 }
 
+// Where `text` holds a control byte that printable() would have escaped
+// (below 0x20, DEL, and the UTF-8 forms of U+0080..U+009F), newlines left
+// alone when `newlines_allowed`; npos when it holds none. O(length).
+inline size_t find_control(std::string_view text, bool newlines_allowed) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\n' && newlines_allowed) continue;
+    if (c < 0x20 || c == 0x7f || (c == 0xc2 && next >= 0x80 && next <= 0x9f)) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A message shown to a person: no raw control byte in it.
+inline void check_shown(std::string_view message, const std::string& context) {
+  if (find_control(message, false) != std::string_view::npos) fail("a message holds a raw control byte", context);
+}
+
 inline std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
@@ -66,9 +85,11 @@ inline std::vector<std::string_view> lines_of(std::string_view text) {
 inline bool is_usage(std::string_view line) { return line.rfind("Usage: sbweigh ", 0) == 0; }
 
 // A failed operation's report: exactly one line "sbweigh: ..." (input
-// errors), or the message and the usage line (argument errors).
+// errors), or the message and the usage line (argument errors), no raw
+// control byte in either.
 inline void check_report(const Status& status, const std::string& err) {
   std::vector<std::string_view> lines = lines_of(err);
+  for (std::string_view line : lines) check_shown(line, err);
   if (status.kind() == Status::Kind::InputError) {
     if (lines.size() != 1 || lines[0].rfind("sbweigh: ", 0) != 0 || lines[0].size() <= 9) {
       fail("an input error is not one \"sbweigh: \" line", err);
@@ -83,9 +104,11 @@ inline void check_report(const Status& status, const std::string& err) {
 }
 
 // The error stream of a whole run with the given exit status: usage lines
-// (from -help) and, when the run failed, its report at the end.
+// (from -help) and, when the run failed, its report at the end; no raw
+// control byte in any of them.
 inline void check_run(int status, const std::string& err) {
   std::vector<std::string_view> lines = lines_of(err);
+  for (std::string_view line : lines) check_shown(line, err);
   size_t usage_lines = 0;
   while (usage_lines < lines.size() && is_usage(lines[usage_lines])) ++usage_lines;
   size_t rest = lines.size() - usage_lines;

@@ -28,10 +28,6 @@ const char kNotesShown[] = "in\\x1b[1m.gcno: ";
 const char kDataName[] = "in\n.gcda";
 const char kDataShown[] = "in\\n.gcda: ";
 
-bool is_control(unsigned char c, unsigned char next) {
-  return c < 0x20 || c == 0x7f || (c == 0xc2 && next >= 0x80 && next <= 0x9f);
-}
-
 // A failure's message: one line, starting with the escaped file name, no raw
 // control byte.
 void check_message(const Status& status, const char* shown) {
@@ -40,17 +36,12 @@ void check_message(const Status& status, const char* shown) {
   if (status.kind() != Status::Kind::InputError) fuzz::fail("a reading failure is not an input error", m);
   if (m.rfind(shown, 0) != 0 || m.size() <= std::string_view(shown).size())
     fuzz::fail("a message does not start with its file's escaped name", m);
-  for (size_t i = 0; i < m.size(); ++i)
-    if (is_control(static_cast<unsigned char>(m[i]), i + 1 < m.size() ? static_cast<unsigned char>(m[i + 1]) : 0))
-      fuzz::fail("a message holds a raw control byte", m);
+  fuzz::check_shown(m, m);
 }
 
 void check_text(const std::string& text, const char* what) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != '\n' && is_control(c, i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0))
-      fuzz::fail(what, text.substr(i < 200 ? 0 : i - 200, 400));
-  }
+  const size_t i = fuzz::find_control(text, true);
+  if (i != std::string_view::npos) fuzz::fail(what, text.substr(i < 200 ? 0 : i - 200, 400));
 }
 
 // Labels unique, positions within the function's lines (0: none).

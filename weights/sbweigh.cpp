@@ -2,81 +2,37 @@
 // uncovered code a test reaching a given point would newly cover.
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <sys/mman.h>
-#endif
-
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
-#include <string>
 
 #include "weights/Input.h"
 #include "weights/Tool.h"
 #include "weights/lib/global.h"
+#include "weights/lib/process.h"
 
 namespace {
 // An input within the limits can still need more memory than the machine
-// has (a function of 100,000,000 blocks): say so instead of aborting.
+// has (a function of 100,000,000 blocks): say so instead of aborting, after
+// the answers already printed.
 [[noreturn]] void out_of_memory() {
   standard_output().flush();
-  static const char kMessage[] = "sbweigh: out of memory\n";
-  if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-    // Nothing more can be said.
-  }
-  _exit(1);
+  exit_out_of_memory();
 }
 
 // Some file systems report a failed write only when the file is closed, so
 // standard output is closed and checked at the end of a successful run (a
 // descriptor that was never open is no failure: nothing was written to it).
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-// Asks for the heap in huge pages where the system offers them on request:
-// a module of a million attributes touches some 100 MB, and taking that in
-// 4 KiB pages, one fault each, costs about a tenth of the run. The heap is
-// grown once by kHugeHeap of address space (nothing is touched, so nothing
-// is resident yet), the block handed back to malloc, which keeps it (the
-// trim threshold below is larger), and that range advised. Without such
-// pages, or when the block cannot be had, nothing changes.
-void ask_for_huge_pages() {
-  constexpr size_t kHugeHeap = size_t{512} << 20;
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  void* block = std::malloc(kHugeHeap);
-  if (block == nullptr) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kHugeHeap) & ~(kHugePage - 1);
-  std::free(block);
-  if (start < end) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-#endif
-
 int close_standard_output(int status) {
   if (::close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR || status != 0) return status;
-  std::string message = std::string("sbweigh: cannot write standard output: ") + std::strerror(errno) + "\n";
-  write_all(STDERR_FILENO, message.data(), message.size());
+  write_error_line(cannot_write_standard_output(errno));
   return 1;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_program_name("sbweigh");
   std::set_new_handler(out_of_memory);
-#if defined(__GLIBC__)
-  // Large temporaries (the arrays of a function's analysis) come and go for
-  // every function; keeping them in the heap instead of fresh mappings spares
-  // the system from zeroing new pages again and again.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_TOP_PAD, 16 << 20);
-  // Without fast bins, the many small temporaries of the functions of a large
-  // module are not swept together again at every larger request.
-  mallopt(M_MXFAST, 0);
-#if !defined(__SANITIZE_ADDRESS__)
-  ask_for_huge_pages();
-#endif
-#endif
+  tune_allocator();
   InputSource standard_input(STDIN_FILENO, "standard input", false);
   OutStream standard_error(STDERR_FILENO);
   // The tool and its modules live until the process ends; only the sanitizer

@@ -1,160 +1,37 @@
 #include "GcovCrossCheck.h"
 
 #include <algorithm>
-#include <set>
 #include <cstdlib>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <tuple>
+
+#include "tests/support/JsonReader.h"
 
 namespace crosscheck {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// A small JSON reader: enough for gcov's documents (nesting is bounded).
+// Members of a gcov document: a number (0 when missing), a flag (false), a
+// string (empty).
+int64_t number_of(const json::Json &object, const std::string &key) {
+  const json::Json *v = object.get(key);
+  return v && v->type == json::Json::Type::Number ? v->number : 0;
+}
+bool flag_of(const json::Json &object, const std::string &key) {
+  const json::Json *v = object.get(key);
+  return v && v->type == json::Json::Type::Bool && v->boolean;
+}
+std::string string_of(const json::Json &object, const std::string &key) {
+  const json::Json *v = object.get(key);
+  return v && v->type == json::Json::Type::String ? v->text : std::string();
+}
 
-struct Json {
-  enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
-  bool boolean = false;
-  double number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
-
-  const Json *get(const std::string &key) const {
-    for (const auto &[k, v] : members)
-      if (k == key) return &v;
-    return nullptr;
-  }
-  int64_t integer(const std::string &key, int64_t fallback = 0) const {
-    const Json *v = get(key);
-    return v && v->type == Type::Number ? int64_t(v->number) : fallback;
-  }
-  bool flag(const std::string &key) const {
-    const Json *v = get(key);
-    return v && v->type == Type::Bool && v->boolean;
-  }
-  std::string string(const std::string &key) const {
-    const Json *v = get(key);
-    return v && v->type == Type::String ? v->text : std::string();
-  }
-};
-
-class JsonParser {
- public:
-  explicit JsonParser(const std::string &text) : s_(text) {}
-
-  bool parse(Json &out, size_t depth = 0) {
-    space();
-    if (pos_ >= s_.size() || depth > 64) return false;
-    char c = s_[pos_];
-    if (c == '{') {
-      out.type = Json::Type::Object;
-      ++pos_;
-      space();
-      if (peek('}')) return true;
-      for (;;) {
-        std::string key;
-        space();
-        if (!string(key)) return false;
-        space();
-        if (!peek(':')) return false;
-        out.members.emplace_back(std::move(key), Json());
-        if (!parse(out.members.back().second, depth + 1)) return false;
-        space();
-        if (peek('}')) return true;
-        if (!peek(',')) return false;
-      }
-    }
-    if (c == '[') {
-      out.type = Json::Type::Array;
-      ++pos_;
-      space();
-      if (peek(']')) return true;
-      for (;;) {
-        out.items.emplace_back();
-        if (!parse(out.items.back(), depth + 1)) return false;
-        space();
-        if (peek(']')) return true;
-        if (!peek(',')) return false;
-      }
-    }
-    if (c == '"') {
-      out.type = Json::Type::String;
-      return string(out.text);
-    }
-    if (s_.compare(pos_, 4, "true") == 0 || s_.compare(pos_, 5, "false") == 0) {
-      out.type = Json::Type::Bool;
-      out.boolean = s_[pos_] == 't';
-      pos_ += out.boolean ? 4 : 5;
-      return true;
-    }
-    if (s_.compare(pos_, 4, "null") == 0) {
-      pos_ += 4;
-      return true;
-    }
-    char *end = nullptr;
-    out.type = Json::Type::Number;
-    out.number = std::strtod(s_.c_str() + pos_, &end);
-    if (end == s_.c_str() + pos_) return false;
-    pos_ = size_t(end - s_.c_str());
-    return true;
-  }
-
-  void space() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
-  }
-  bool at_end() const { return pos_ >= s_.size(); }
-
- private:
-  bool peek(char c) {
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  bool string(std::string &out) {
-    if (!peek('"')) return false;
-    while (pos_ < s_.size() && s_[pos_] != '"') {
-      char c = s_[pos_++];
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= s_.size()) return false;
-      char e = s_[pos_++];
-      switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'u': {
-          if (pos_ + 4 > s_.size()) return false;
-          unsigned code = unsigned(std::strtoul(s_.substr(pos_, 4).c_str(), nullptr, 16));
-          pos_ += 4;
-          if (code < 0x80) {
-            out += char(code);
-          } else if (code < 0x800) {
-            out += char(0xc0 | (code >> 6));
-            out += char(0x80 | (code & 0x3f));
-          } else {
-            out += char(0xe0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3f));
-            out += char(0x80 | (code & 0x3f));
-          }
-          break;
-        }
-        default: out += e;
-      }
-    }
-    return peek('"');
-  }
-
-  const std::string &s_;
-  size_t pos_ = 0;
-};
+// A count of the reference as the conversion writes it: capped at the largest
+// value the coverage info holds (GcovMapping.h), so that a count above it is
+// no difference.
+uint64_t as_written(uint64_t count) { return std::min<uint64_t>(count, std::numeric_limits<int32_t>::max()); }
 
 std::string place(const std::pair<std::string, int32_t> &key) { return key.first + ":" + std::to_string(key.second); }
 
@@ -171,33 +48,32 @@ std::string branches_text(const std::vector<Branch> &branches, bool flags) {
 
 }  // namespace
 
-Status read_gcov_json(const std::string &text, Coverage &out) {
+Status read_gcov_json(const std::string &output, Coverage &out) {
   out.flags = true;
-  JsonParser parser(text);
-  for (;;) {
-    parser.space();
-    if (parser.at_end()) break;
-    Json doc;
-    if (!parser.parse(doc)) return Status::input_error("gcov output: not JSON");
-    const Json *files = doc.get("files");
+  std::vector<json::Json> documents;
+  std::string error;
+  if (!json::JsonReader(output).read_all(documents, error)) return Status::input_error("gcov output: not JSON");
+  for (const json::Json &doc : documents) {
+    const json::Json *files = doc.get("files");
     if (!files) return Status::input_error("gcov output: no files");
-    for (const Json &file : files->items) {
-      std::string name = file.string("file");
-      if (const Json *functions = file.get("functions"))
-        for (const Json &fn : functions->items) {
-          Function &f = out.functions[fn.string("name")];
-          f.start_line = int32_t(fn.integer("start_line"));
-          f.runs = uint64_t(fn.integer("execution_count"));
-          f.blocks = int32_t(fn.integer("blocks"));
-          f.blocks_executed = int32_t(fn.integer("blocks_executed"));
+    for (const json::Json &file : files->items) {
+      std::string name = string_of(file, "file");
+      if (const json::Json *functions = file.get("functions"))
+        for (const json::Json &fn : functions->items) {
+          Function &f = out.functions[string_of(fn, "name")];
+          f.start_line = int32_t(number_of(fn, "start_line"));
+          f.runs = as_written(uint64_t(number_of(fn, "execution_count")));
+          f.blocks = int32_t(number_of(fn, "blocks"));
+          f.blocks_executed = int32_t(number_of(fn, "blocks_executed"));
         }
-      if (const Json *lines = file.get("lines"))
-        for (const Json &l : lines->items) {
-          Line &line = out.lines[{name, int32_t(l.integer("line_number"))}];
-          line.executed = line.executed || l.integer("count") > 0;
-          if (const Json *branches = l.get("branches"))
-            for (const Json &b : branches->items)
-              line.branches.push_back(Branch{uint64_t(b.integer("count")), b.flag("fallthrough"), b.flag("throw")});
+      if (const json::Json *lines = file.get("lines"))
+        for (const json::Json &l : lines->items) {
+          Line &line = out.lines[{name, int32_t(number_of(l, "line_number"))}];
+          line.executed = line.executed || number_of(l, "count") > 0;
+          if (const json::Json *branches = l.get("branches"))
+            for (const json::Json &b : branches->items)
+              line.branches.push_back(
+                  Branch{as_written(uint64_t(number_of(b, "count"))), flag_of(b, "fallthrough"), flag_of(b, "throw")});
         }
     }
   }
@@ -218,14 +94,15 @@ Status read_llvm_cov(const std::string &text, Coverage &out) {
       uint64_t runs = 0;
       words >> name >> called >> runs >> returned >> percent >> blocks >> executed >> blocks_percent;
       Function &f = out.functions[name];
-      f.runs = runs;
+      f.runs = as_written(runs);
       f.percent_executed = std::atoi(blocks_percent.c_str());
       continue;
     }
     if (row.rfind("branch ", 0) == 0) {
       if (!current) return Status::input_error("llvm-cov output: a branch before any line");
       size_t taken = row.find(" taken ");
-      current->branches.push_back(Branch{taken == std::string::npos ? 0 : std::strtoull(row.c_str() + taken + 7, nullptr, 10)});
+      current->branches.push_back(
+          Branch{taken == std::string::npos ? 0 : as_written(std::strtoull(row.c_str() + taken + 7, nullptr, 10))});
       continue;
     }
     size_t colon = row.find(':');

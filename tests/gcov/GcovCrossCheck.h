@@ -86,6 +86,9 @@ struct Coverage {
   bool flags = true;  // branches carry fall-through and throw marks
 };
 
+// The readers' outputs read into one side. Counts above 2147483647 read as
+// 2147483647, the largest value the conversion writes.
+
 // gcov -j -t -b output: one JSON document per data file (several may follow
 // each other).
 Status read_gcov_json(const std::string &text, Coverage &out);

@@ -1,16 +1,15 @@
 // Helpers of the coverage importer tests: paths of the programs compiled and
 // run during the build, a builder of notes and data files in either byte
-// order, a reader of the two text forms independent of the writer, and a
-// runner of commands that captures status and output.
+// order, and a reader of the two text forms independent of the writer; a
+// fresh directory per test and a runner of commands that captures status and
+// output come from tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +23,8 @@
 #include "GcovMapping.h"
 #include "GcovReader.h"
 #include "GcovText.h"
+#include "tests/support/Files.h"
+#include "tests/support/Shell.h"
 
 namespace gcov {
 inline void PrintTo(const SourceLine &l, std::ostream *os) { *os << "{file " << l.file << ", line " << l.line << "}"; }
@@ -33,6 +34,9 @@ namespace gcov_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
+using files::read_text;
+using shell::RunResult;
+using shell::run;
 
 // The compilers whose files the tests read (those installed), GCC 12 first.
 inline std::vector<std::string> compilers() {
@@ -68,11 +72,6 @@ inline void write_bytes(const std::string &path, const std::vector<unsigned char
   out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline std::string read_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The 1-based line of `file` that holds the comment marker "@name" (followed
 // by a blank or the line's end); 0 when there is none.
 inline int32_t marker_line(const std::string &file, const std::string &name) {
@@ -88,22 +87,7 @@ inline int32_t marker_line(const std::string &file, const std::string &name) {
 }
 
 // A fresh directory for the running test.
-inline fs::path work_dir() {
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char &c : name)
-    if (c == '/') c = '_';
-  fs::path dir = fs::path(GCOV_WORK_DIR) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+inline fs::path work_dir() { return files::fresh_test_dir(GCOV_WORK_DIR); }
 
 // Text joined from pieces (strings, C strings, numbers through std::to_string).
 template <typename... Parts>
@@ -111,46 +95,6 @@ std::string cat(const Parts &...parts) {
   std::string text;
   ((text += parts), ...);
   return text;
-}
-
-inline std::string shell_quote(const std::string &word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs `words` (quoted for the shell) with `stdin_path` (or /dev/null) as standard input.
-inline RunResult run(const std::vector<std::string> &words, const fs::path &dir, const std::string &stdin_path = "") {
-  std::string command;
-  for (const std::string &w : words) command += shell_quote(w) + " ";
-  fs::path out = dir / "run.stdout", err = dir / "run.stderr";
-  command += cat("<", shell_quote(stdin_path.empty() ? "/dev/null" : stdin_path), " >", shell_quote(out), " 2>",
-                 shell_quote(err));
-  int raw = std::system(command.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
-  r.err = read_text(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-// A command whose standard output feeds the next one.
-inline RunResult run_pipe(const std::vector<std::string> &first, const std::vector<std::string> &second,
-                          const fs::path &dir) {
-  std::string command;
-  for (const std::string &w : first) command += shell_quote(w) + " ";
-  command += "</dev/null | ";
-  for (const std::string &w : second) command += shell_quote(w) + " ";
-  fs::path out = dir / "run.stdout", err = dir / "run.stderr";
-  command += cat(">", shell_quote(out), " 2>", shell_quote(err));
-  int raw = std::system(command.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // functions' runs and blocks must agree, but for the readers' rules listed in
 // GcovCrossCheck.h, each of which is met where README.md says.
 
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "GcovCrossCheck.h"
 #include "GcovTestSupport.h"
@@ -37,16 +38,12 @@ struct Checked {
 // and compares.
 Checked check(const std::string &compiler, const std::string &reader, const std::string &base) {
   fs::path dir = fs::path(base).parent_path();
-  std::string name = fs::path(base).filename().string();
-  const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path out = fs::path(GCOV_WORK_DIR) / "crosscheck" / test->name() /
-                 (compiler + "." + dir.filename().string() + "." + name);
-  fs::create_directories(out.parent_path());
+  std::string data = fs::path(base).filename().string() + ".gcda";
   bool gcc = compiler.rfind("gcc", 0) == 0;
-  std::string command = "cd " + shell_quote(dir.string()) + " && " + shell_quote(reader) +
-                        (gcc ? " -j -t -b " : " gcov -b -c -t ") + shell_quote(name + ".gcda") + " >" +
-                        shell_quote(out.string()) + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  RunResult read = run(gcc ? std::vector<std::string>{reader, "-j", "-t", "-b", data}
+                           : std::vector<std::string>{reader, "gcov", "-b", "-c", "-t", data},
+                       dir);
+  EXPECT_EQ(read.status, 0) << reader << " on " << base << ": " << read.err;
 
   Checked c;
   gcov::Notes notes;
@@ -56,8 +53,7 @@ Checked check(const std::string &compiler, const std::string &reader, const std:
   EXPECT_TRUE(gcov::read_data_file(base + ".gcda", notes, base + ".gcno", counts).is_ok());
   EXPECT_TRUE(gcov::build_module(notes, &counts, base + ".gcno", module).is_ok());
   crosscheck::Coverage reference;
-  std::string text = read_text(out.string());
-  Status st = gcc ? crosscheck::read_gcov_json(text, reference) : crosscheck::read_llvm_cov(text, reference);
+  Status st = gcc ? crosscheck::read_gcov_json(read.out, reference) : crosscheck::read_llvm_cov(read.out, reference);
   EXPECT_TRUE(st.is_ok()) << st.message();
   crosscheck::Coverage ours = crosscheck::from_module(notes, counts, module, c.misplaced);
   c.report = crosscheck::compare(ours, reference);
@@ -71,6 +67,44 @@ std::vector<std::string> objects_of(const std::string &compiler) {
   for (const char *name : {"multi", "multi_O2"})
     for (const char *o : {"main", "table"}) objects.push_back(object(compiler, name, o));
   return objects;
+}
+
+// gcov's JSON documents, one per data file, one after another, counts capped
+// as the conversion caps them; anything that is not JSON or has no files is
+// refused.
+TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
+  const std::string first =
+      R"({"gcc_version": "12.2.0", "files": [{"file": "a.c", "functions": [{"name": "f", "start_line": 3,)"
+      R"( "execution_count": 2, "blocks": 4, "blocks_executed": 3}], "lines": [{"line_number": 4, "count": 2,)"
+      R"( "branches": [{"count": 2, "fallthrough": true, "throw": false}, {"count": 0, "fallthrough": false,)"
+      R"( "throw": true}]}, {"line_number": 5, "count": 0, "branches": []}]}]})";
+  const std::string second = R"({"files": [{"file": "b.c", "lines": [{"line_number": 1, "count": 3000000000,)"
+                             R"( "branches": [{"count": 3000000000}, {"count": 7}]}]}]})";
+  crosscheck::Coverage read;
+  ASSERT_TRUE(crosscheck::read_gcov_json(first + "\n" + second + "\n", read).is_ok());
+  ASSERT_EQ(read.functions.count("f"), 1u);
+  const crosscheck::Function &f = read.functions.at("f");
+  EXPECT_EQ(f.start_line, 3);
+  EXPECT_EQ(f.runs, 2u);
+  EXPECT_EQ(f.blocks, 4);
+  EXPECT_EQ(f.blocks_executed, 3);
+  ASSERT_EQ(read.lines.size(), 3u);
+  const crosscheck::Line &branching = read.lines.at({"a.c", 4});
+  EXPECT_TRUE(branching.executed);
+  EXPECT_EQ(branching.branches, (std::vector<crosscheck::Branch>{{0, false, true}, {2, true, false}}));  // sorted
+  EXPECT_FALSE(read.lines.at({"a.c", 5}).executed);
+  // Counts above the largest value the conversion writes read as that value.
+  EXPECT_TRUE(read.lines.at({"b.c", 1}).executed);
+  EXPECT_EQ(read.lines.at({"b.c", 1}).branches,
+            (std::vector<crosscheck::Branch>{{7, false, false}, {2147483647, false, false}}));
+
+  for (const char *bad : {"{\"files\": [}", "{\"files\": []} x", "{\"other\": 1}", "[1, 2,]"}) {
+    crosscheck::Coverage refused;
+    EXPECT_FALSE(crosscheck::read_gcov_json(bad, refused).is_ok()) << bad;
+  }
+  crosscheck::Coverage none;
+  EXPECT_TRUE(crosscheck::read_gcov_json(" \n", none).is_ok());
+  EXPECT_TRUE(none.lines.empty());
 }
 
 TEST(GcovCrossCheck, NoDifferenceWithTheCompilersReadersButTheirRules) {

@@ -209,8 +209,8 @@ TEST(GcovWithSbweigh, PipedOutputReadsLikeTheFiles) {
   RunResult files = run({Sbweigh, "-read_module_graph_info", l.graph, "-read_module_coverage_info", l.coverage,
                          "-dump_super_blocks_weights"},
                         dir);
-  RunResult piped = run_pipe({Gcov, program("switch") + ".gcno", program("switch") + ".gcda"},
-                             {Sbweigh, "-read_module_coverage_info", "-", "-dump_super_blocks_weights"}, dir);
+  RunResult piped = run({Gcov, program("switch") + ".gcno", program("switch") + ".gcda"}, dir,
+                        {Sbweigh, "-read_module_coverage_info", "-", "-dump_super_blocks_weights"});
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out, files.out);

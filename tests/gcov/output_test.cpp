@@ -24,12 +24,15 @@
 #include <vector>
 
 #include "OutputFiles.h"
+#include "tests/support/Files.h"
 #include "tests/support/Subprocess.h"
 #include "weights/lib/global.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using files::read_file;
+using files::write_text;
 using subprocess::Output;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,21 +46,9 @@ const std::string kTool = SBWEIGH_GCOV_BIN;
 const std::string kNotes = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcno";
 const std::string kData = std::string(GCOV_PROGRAMS_DIR) + "/gcc-12/switch/switch.gcda";
 
-fs::path work_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(GCOV_WORK_DIR) / (std::string("output.") + info->test_suite_name() + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+// A fresh directory for the running test, apart from those of the other
+// test programs.
+fs::path work_dir() { return files::fresh_test_dir(GCOV_WORK_DIR, "output."); }
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -166,7 +157,7 @@ TEST(Outputs, DevicesAreWrittenInto) {
   fs::path null = dir / "null", full = dir / "full", cov = dir / "out.cov";
   if (!make_device(null, 3) || !make_device(full, 7))
     GTEST_SKIP() << "cannot make and open device nodes here (needs CAP_MKNOD and a mount without nodev)";
-  write_file(cov, "old coverage");
+  write_text(cov, "old coverage");
 
   subprocess::Ended ended = convert({"--graph", null.string(), "--coverage", cov.string(), kNotes, kData});
   EXPECT_EQ(ended.status, 0) << ended.err;
@@ -177,7 +168,7 @@ TEST(Outputs, DevicesAreWrittenInto) {
   EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_TRUE(fs::is_symlink(dir / "to-null"));
 
-  write_file(cov, "old coverage");
+  write_text(cov, "old coverage");
   expect_one_line(convert({"--graph", full.string(), "--coverage", cov.string(), kNotes, kData}),
                   full.string() + ": cannot write: No space left on device");
   EXPECT_EQ(read_file(cov), "old coverage");
@@ -195,7 +186,7 @@ TEST(Outputs, DevicesAreWrittenInto) {
 // a device written into; the link itself stays.
 TEST(Outputs, SymbolicLinksAreFollowed) {
   fs::path dir = work_dir();
-  write_file(dir / "target.graph", "old");
+  write_text(dir / "target.graph", "old");
   fs::permissions(dir / "target.graph", fs::perms(0640));
   fs::create_directory(dir / "sub");
   fs::create_symlink("target.graph", dir / "to-file");
@@ -256,8 +247,8 @@ TEST(Outputs, AFailedRunLeavesTheOldOutputs) {
     SCOPED_TRACE(c.name);
     fs::path dir = work_dir();
     fs::path graph = dir / "out.graph", cov = dir / "out.cov";
-    if (c.graph_is_directory) fs::create_directory(graph); else write_file(graph, "old graph");
-    if (c.coverage_is_directory) fs::create_directory(cov); else write_file(cov, "old coverage");
+    if (c.graph_is_directory) fs::create_directory(graph); else write_text(graph, "old graph");
+    if (c.coverage_is_directory) fs::create_directory(cov); else write_text(cov, "old coverage");
     subprocess::Launch launch{{kTool, "--graph", graph.string(), "--coverage", cov.string(), kNotes, kData}, "",
                               Output::Capture, ""};
     launch.file_size_bytes = c.file_size_limit;
@@ -288,8 +279,8 @@ Contents contents_of(const fs::path& dir) { return {read_file(dir / "out.graph")
 void set_up(const fs::path& dir, const Contents& old) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  if (old.graph) write_file(dir / "out.graph", *old.graph);
-  if (old.coverage) write_file(dir / "out.cov", *old.coverage);
+  if (old.graph) write_text(dir / "out.graph", *old.graph);
+  if (old.coverage) write_text(dir / "out.cov", *old.coverage);
 }
 
 std::vector<gcov::Output> new_outputs(const fs::path& dir, const Contents& fresh) {
@@ -330,7 +321,8 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
     // The steps of a run that succeeds.
     set_up(dir, old);
     int steps = 0;
-    gcov::OutputResult result = gcov::write_outputs(new_outputs(dir, fresh), [&] { return ++steps, 0; });
+    gcov::OutputResult result =
+        gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov", [&] { return ++steps, 0; });
     ASSERT_TRUE(result.status.is_ok()) << result.status.message();
     EXPECT_EQ(contents_of(dir), fresh);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"out.cov", "out.graph"}));
@@ -341,7 +333,8 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
       if (failing >= 0) {
         int count = 0;
         set_up(dir, old);
-        result = gcov::write_outputs(new_outputs(dir, fresh), [&] { return count++ == failing ? EIO : 0; });
+        result = gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov",
+                                     [&] { return count++ == failing ? EIO : 0; });
         // Removing a backup after both files are in place may fail without harm.
         if (result.status.is_ok()) {
           EXPECT_EQ(contents_of(dir), fresh);
@@ -359,7 +352,7 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
         ASSERT_GE(child, 0);
         if (child == 0) {
           int call = 0;
-          (void)gcov::write_outputs(new_outputs(dir, fresh), [&] {
+          (void)gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov", [&] {
             if (call == killed) ::_exit(0);
             return call++ == failing ? EIO : 0;
           });
@@ -371,6 +364,38 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
         EXPECT_TRUE(consistent(dir, old, fresh)) << "killed at step " << killed;
       }
     }
+  }
+}
+
+// What a killed writer leaves beside an output is named after the program
+// that writes it: the converter's documented names, the report's own.
+TEST(Replacement, TheFilesAKilledRunLeavesNameTheirProgram) {
+  const fs::path dir = work_dir();
+  for (const char* program : {"sbweigh-gcov", "sbweigh-report"}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_text(dir / "page.html", "old page");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int call = 0;  // killed once the new contents are written beside the page
+      (void)gcov::write_outputs({{(dir / "page.html").string(), "new page"}}, program, [&] {
+        if (call++ == 1) ::_exit(0);
+        return 0;
+      });
+      ::_exit(1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_EQ(WEXITSTATUS(raw), 0);
+    std::vector<std::string> names = names_in(dir);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "page.html");
+    EXPECT_TRUE(std::regex_match(names[1], std::regex("page\\.html\\." + std::string(program) + "-new-[0-9a-z]{6}")))
+        << names[1];
+    EXPECT_EQ(read_file(dir / names[1]), "new page");
+    EXPECT_EQ(read_file(dir / "page.html"), "old page");
   }
 }
 
@@ -413,7 +438,7 @@ TEST(Memory, RunningOutIsOneLine) {
     for (uint32_t v : {b, b == 0 ? 2 : b + 1 == blocks ? 1 : b + 1, 0u}) word(arcs, v);
     record(notes, 0x01430000, arcs);
   }
-  write_file(dir / "large.gcno", notes);
+  write_text(dir / "large.gcno", notes);
 
   const long limit_mb = 64;
   subprocess::Launch small{{kTool, kNotes, kData}, "", Output::Capture, ""};
@@ -442,7 +467,7 @@ TEST(Messages, NamesAndWordsAreShownEscaped) {
   fs::path dir = work_dir();
   const std::string crafted = (dir / "x\ny\x1b[31m").string();
   const std::string shown = printable(dir.string()) + "/x\\ny\\x1b[31m";
-  write_file(crafted + ".gcno", "not a notes file at all");
+  write_text(crafted + ".gcno", "not a notes file at all");
   struct Case {
     const char* name;
     std::vector<std::string> args;

@@ -216,11 +216,11 @@ TEST(ReportCommand, ProgressLineOnlyOnATerminal) {
   fs::path dir = work_dir();
   const std::string graph = "1 1 0\n2 0 1\n0 1\n0\n";
   for (const char* name : {"a.graph", "c.graph", "source.graph"}) write_text(dir / name, graph);
-  const std::string report = shell_quote(kReport) + " a.graph slow.graph c.graph";
+  const std::string report = shell::quote(kReport) + " a.graph slow.graph c.graph";
   // The writer gives up after a while should the report never open the FIFO.
   const std::string writer = "(sleep 0.8; timeout 10 sh -c 'cat source.graph >slow.graph') & ";
   RunResult tty = run({"bash", "-c",
-                       "mkfifo slow.graph; " + writer + "script -qec " + shell_quote(report + " >report.txt") +
+                       "mkfifo slow.graph; " + writer + "script -qec " + shell::quote(report + " >report.txt") +
                            " /dev/null; wait; rm slow.graph"},
                       dir);
   EXPECT_NE(tty.out.find("\rsbweigh-report: reading 2 of 3 files\x1b[K"), std::string::npos) << tty.out;

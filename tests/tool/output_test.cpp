@@ -9,27 +9,23 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
+#include "tests/support/SbweighUsage.h"
 #include "tests/support/Subprocess.h"
 #include "weights/lib/global.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using files::write_text;
 using subprocess::Output;
 
 const std::string kSbweigh = std::getenv("SBWEIGH") ? std::getenv("SBWEIGH") : "sbweigh";  // ctest sets it
 
-const std::string kUsage =
-    "Usage: sbweigh {-dump_graph | -dump_super_blocks_info | {-dump_module_super_blocks_info module_id} | "
-    "-dump_super_blocks_weights | {-dump_module_super_blocks_weights module_id}} {-find_num_super_blocks} "
-    "{-find_super_block line# column#} {-reset_coverage} {-read_module_coverage_info file_name} {-interactive} "
-    "{-read_module_graph_info filename} {-find_super_block_ancestors module_id function_id super_block_id} "
-    "{-find_block_pair_weight module_id function_id block1_id block2_id} {-find_block_decision_pair_weight "
-    "module_id function_id block_id decision_id}\n";
+using sbweigh_test::kUsage;
 
 const std::string kFull = "sbweigh: cannot write standard output: No space left on device\n";
 const std::string kClosed = "sbweigh: cannot write standard output: Bad file descriptor\n";
@@ -44,20 +40,12 @@ class RemoveWork : public ::testing::Environment {
 const auto* const kRemoveWork = ::testing::AddGlobalTestEnvironment(new RemoveWork);
 
 // A fresh directory for the running test.
-fs::path work_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = kWork / (std::string(info->test_suite_name()) + "." + info->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+fs::path work_dir() { return files::fresh_test_dir(kWork); }
 
 // Module 1: if-then-else, in a file of the test's directory.
 std::string ite_graph(const fs::path& dir) {
   fs::path path = dir / "ite.graph";
-  write_file(path, "1 1 0\n4 2 2\n0 1 0\n0 2 0\n1 3\n2 3\n0\n");
+  write_text(path, "1 1 0\n4 2 2\n0 1 0\n0 2 0\n1 3\n2 3\n0\n");
   return path.string();
 }
 
@@ -95,7 +83,7 @@ TEST(StandardOutput, AFailedWriteIsOneLineAndStatusOne) {
   fs::path dir = work_dir();
   const std::string ite = ite_graph(dir);
   const std::string big = (dir / "big.graph").string();
-  write_file(big, many_functions(10000));
+  write_text(big, many_functions(10000));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -166,7 +154,7 @@ TEST(StandardOutput, AReaderThatQuitsEndsTheRunQuietly) {
 TEST(Messages, NamesAndWordsAreShownEscaped) {
   fs::path dir = work_dir();
   const std::string crafted = (dir / "bad\nname\x1b[31m.graph").string();
-  write_file(crafted, "1 1 0\n\x1b[2J 0 0\n");
+  write_text(crafted, "1 1 0\n\x1b[2J 0 0\n");
   const std::string shown = printable((dir / "bad").string()) + "\\nname\\x1b[31m.graph";
   struct Case {
     const char* name;

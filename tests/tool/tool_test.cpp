@@ -14,10 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/Files.h"
+#include "tests/support/SbweighUsage.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ------------------------------------------------------------ texts
 
-const std::string kUsage =
-    "Usage: sbweigh {-dump_graph | -dump_super_blocks_info | {-dump_module_super_blocks_info module_id} | "
-    "-dump_super_blocks_weights | {-dump_module_super_blocks_weights module_id}} {-find_num_super_blocks} "
-    "{-find_super_block line# column#} {-reset_coverage} {-read_module_coverage_info file_name} {-interactive} "
-    "{-read_module_graph_info filename} {-find_super_block_ancestors module_id function_id super_block_id} "
-    "{-find_block_pair_weight module_id function_id block1_id block2_id} {-find_block_decision_pair_weight "
-    "module_id function_id block_id decision_id}\n";
+using sbweigh_test::kUsage;
 
 std::string usage_error(const std::string& message) { return message + "\n" + kUsage; }
 
@@ -686,18 +681,6 @@ struct Result {
   int signal = 0;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
 Result run_tool(const Case& c) {
   const char* binary = std::getenv("SBWEIGH");
   if (binary == nullptr) ADD_FAILURE() << "SBWEIGH is not set";
@@ -712,7 +695,7 @@ Result run_tool(const Case& c) {
   const fs::path root(pattern);
   const fs::path work = root / "work";
   fs::create_directory(work);
-  for (const File& file : c.files) write_file(work / file.name, file.content);
+  for (const File& file : c.files) files::write_text(work / file.name, file.content);
   const fs::path out_path = root / "stdout";
   const fs::path err_path = root / "stderr";
 
@@ -765,8 +748,8 @@ Result run_tool(const Case& c) {
   }
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
-  result.out = read_file(out_path);
-  if (!c.merged) result.err = read_file(err_path);
+  result.out = files::read_text(out_path);
+  if (!c.merged) result.err = files::read_text(err_path);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return result;

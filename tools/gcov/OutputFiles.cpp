@@ -11,6 +11,7 @@
 #include <random>
 
 #include "weights/lib/global.h"
+#include "weights/lib/process.h"
 
 namespace gcov {
 
@@ -27,6 +28,7 @@ enum class Kind {
 // An output, what was found at its name, and how far its writing has come.
 struct Target {
   const Output* output = nullptr;
+  std::string_view program;  // starts the names of its temporary files
   Kind kind = Kind::StandardOutput;
   std::string file;          // the name written (symbolic links followed)
   bool existed = false;      // Replace: a file was there
@@ -104,14 +106,15 @@ int write_into(const Target& t) {
   return write_and_close(fd, t.output->text);
 }
 
-// A fresh name beside `file`: NAME.sbweigh-gcov-ROLE-XXXXXX, the NAME part
+// A fresh name beside the file of `t`: NAME.PROGRAM-ROLE-XXXXXX, the NAME part
 // cut so that the whole stays within the system's limit for one name.
-std::string name_beside(const std::string& file, const char* role) {
+std::string name_beside(const Target& t, const char* role) {
   static std::mt19937_64 random{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::string& file = t.file;
   size_t slash = file.rfind('/');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = file.substr(0, base) + file.substr(base, 200) + ".sbweigh-gcov-" + role + "-";
+  std::string name = file.substr(0, base) + file.substr(base, 200) + "." + std::string(t.program) + "-" + role + "-";
   uint64_t bits = random();
   for (int i = 0; i < 6; ++i, bits /= 36) name += kDigits[bits % 36];
   return name;
@@ -121,7 +124,7 @@ std::string name_beside(const std::string& file, const char* role) {
 // permissions of the file it replaces.
 int write_temporary(Target& t, const FileSystemHook& hook) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = name_beside(t.file, "new");
+    std::string name = name_beside(t, "new");
     if (int error = change(hook)) return error;
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -140,7 +143,7 @@ int write_temporary(Target& t, const FileSystemHook& hook) {
 // `keep_visible`, the old file then leaves its own name.
 int set_aside(Target& t, bool keep_visible, const FileSystemHook& hook) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = name_beside(t.file, "old");
+    std::string name = name_beside(t, "old");
     if (int error = change(hook)) return error;
     if (::link(t.file.c_str(), name.c_str()) != 0) {
       if (errno == EEXIST) continue;
@@ -273,10 +276,11 @@ Status replace_files(const std::vector<Target*>& files, const FileSystemHook& ho
 
 }  // namespace
 
-OutputResult write_outputs(const std::vector<Output>& outputs, const FileSystemHook& hook) {
+OutputResult write_outputs(const std::vector<Output>& outputs, std::string_view program, const FileSystemHook& hook) {
   OutputResult result;
   std::vector<Target> targets(outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) {
+    targets[i].program = program;
     result.status = classify(outputs[i], targets[i]);
     if (!result.status.is_ok()) return result;
   }
@@ -295,13 +299,13 @@ OutputResult write_outputs(const std::vector<Output>& outputs, const FileSystemH
     }
     if (error != 0) {
       result.status = t.kind == Kind::StandardOutput
-                          ? Status::input_error(std::string("cannot write standard output: ") + std::strerror(error))
+                          ? Status::input_error(cannot_write_standard_output(error))
                           : cannot_write(t.output->path, error);
       return result;
     }
   }
   if (to_standard_output && ::close(STDOUT_FILENO) != 0 && errno != EINTR) {
-    result.status = Status::input_error(std::string("cannot write standard output: ") + std::strerror(errno));
+    result.status = Status::input_error(cannot_write_standard_output(errno));
     return result;
   }
   std::vector<Target*> files;

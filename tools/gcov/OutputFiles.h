@@ -1,4 +1,4 @@
-// The converter's outputs, written so that a failure loses nothing: standard
+// A program's outputs, written so that a failure loses nothing: standard
 // output, existing devices and FIFOs (written into, as cp and compilers do),
 // and regular files, which are replaced together or not at all. Symbolic
 // links are followed to the file they name, which is then the output.
@@ -18,15 +18,17 @@
 // killed outright between two steps never leaves an output beside an earlier
 // one it does not belong to: at every moment the outputs present are either
 // a leading part of the old ones or a leading part of the new ones (the graph
-// and no coverage, say), and what is missing lies beside it:
-//   NAME.sbweigh-gcov-new-XXXXXX   new contents not yet in place
-//   NAME.sbweigh-gcov-old-XXXXXX   the previous contents of NAME
+// and no coverage, say), and what is missing lies beside it, under names that
+// start with the writing program's name (sbweigh-gcov for the converter):
+//   NAME.PROGRAM-new-XXXXXX   new contents not yet in place
+//   NAME.PROGRAM-old-XXXXXX   the previous contents of NAME
 // Only a killed process leaves such files; they may be deleted, or renamed
 // back to NAME.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "weights/Status.h"
@@ -54,8 +56,10 @@ struct OutputResult {
 // a result other than 0 makes that change fail with that errno.
 using FileSystemHook = std::function<int()>;
 
-// Writes every output as described above. The outputs name different files.
-OutputResult write_outputs(const std::vector<Output>& outputs, const FileSystemHook& hook = nullptr);
+// Writes every output as described above, `program` naming the temporary
+// files. The outputs name different files.
+OutputResult write_outputs(const std::vector<Output>& outputs, std::string_view program,
+                           const FileSystemHook& hook = nullptr);
 
 // True when `path` names standard output.
 bool is_standard_output(const std::string& path);

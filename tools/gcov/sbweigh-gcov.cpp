@@ -14,9 +14,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -28,6 +26,7 @@
 #include "GcovText.h"
 #include "OutputFiles.h"
 #include "weights/lib/global.h"
+#include "weights/lib/process.h"
 
 namespace {
 
@@ -56,34 +55,13 @@ struct Options {
 // Ends the run with one line on standard error. Names and paths in `message`
 // have been through printable().
 [[noreturn]] void fail(const std::string &message) {
-  std::string line = "sbweigh-gcov: " + message + "\n";
-  write_all(STDERR_FILENO, line.data(), line.size());
+  write_error_line(message);
   std::exit(1);
-}
-
-[[noreturn]] void out_of_memory() {
-  static const char kMessage[] = "sbweigh-gcov: out of memory\n";
-  write_all(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  _exit(1);
-}
-
-// An exception that escapes where none may (a destructor, a noexcept
-// function): out of memory is said as such; anything else is a fault.
-[[noreturn]] void on_terminate() {
-  if (std::exception_ptr pending = std::current_exception()) {
-    try {
-      std::rethrow_exception(pending);
-    } catch (const std::bad_alloc &) {
-      out_of_memory();
-    } catch (...) {
-    }
-  }
-  std::abort();
 }
 
 // Writes the outputs; returns only when all are written.
 void write_or_fail(const std::vector<gcov::Output> &outputs) {
-  gcov::OutputResult written = gcov::write_outputs(outputs);
+  gcov::OutputResult written = gcov::write_outputs(outputs, "sbweigh-gcov");
   if (written.reader_gone) std::exit(1);  // standard output's reader has gone away: nothing to say
   if (!written.status.is_ok()) fail(written.status.message());
 }
@@ -192,6 +170,7 @@ void convert(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  set_program_name("sbweigh-gcov");
   // Standard input, output and error stay taken even when the caller closed
   // them (then read-only, so that a write fails), so that no file this
   // program opens can become one of them.
@@ -199,11 +178,13 @@ int main(int argc, char **argv) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
   // A file size limit makes the write fail instead of ending the process.
   ::signal(SIGXFSZ, SIG_IGN);
-  std::set_terminate(on_terminate);
+  // Out of memory is said as such, whether the conversion lets std::bad_alloc
+  // out or it escapes where none may.
+  std::set_terminate(terminate_out_of_memory_or_abort);
   try {
     convert(parse_options(argc, argv));
   } catch (const std::bad_alloc &) {
-    out_of_memory();
+    exit_out_of_memory();
   }
   return 0;
 }

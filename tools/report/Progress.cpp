@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "weights/lib/global.h"
+
 namespace report {
 
 namespace {
@@ -11,14 +13,8 @@ namespace {
 constexpr auto kFirstAfter = std::chrono::milliseconds(300);
 constexpr auto kEvery = std::chrono::milliseconds(100);
 
-void write_all(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // a progress line that cannot be shown is not an error
-    done += static_cast<size_t>(n);
-  }
-}
+// A progress line that cannot be shown is not an error.
+void show(const std::string& text) { (void)write_all(STDERR_FILENO, text.data(), text.size()); }
 
 }  // namespace
 
@@ -30,13 +26,13 @@ void Progress::update(size_t done) {
   if (now - start_ < kFirstAfter || (shown_ && now - last_ < kEvery)) return;
   last_ = now;
   shown_ = true;
-  write_all("\rsbweigh-report: reading " + std::to_string(done) + " of " + std::to_string(total_) + " files\x1b[K");
+  show("\rsbweigh-report: reading " + std::to_string(done) + " of " + std::to_string(total_) + " files\x1b[K");
 }
 
 void Progress::finish() {
   if (!shown_) return;
   shown_ = false;
-  write_all("\r\x1b[K");
+  show("\r\x1b[K");
 }
 
 }  // namespace report

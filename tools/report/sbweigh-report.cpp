@@ -7,17 +7,11 @@
 // status is then 1.
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "Inputs.h"
 #include "Load.h"
@@ -28,52 +22,17 @@
 #include "Progress.h"
 #include "Renderers.h"
 #include "Report.h"
+#include "weights/lib/global.h"
+#include "weights/lib/process.h"
 
 namespace {
 
-// Writes one line to standard error, "sbweigh-report: " first unless `bare`.
-void write_error(std::string_view message, bool bare = false) {
-  std::string line = bare ? "" : "sbweigh-report: ";
-  line += message;
-  line += '\n';
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-[[noreturn]] void out_of_memory() {
-  static const char kMessage[] = "sbweigh-report: out of memory\n";
-  if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
-    // Nothing more can be said.
-  }
-  _exit(1);
-}
-
-// Writes all of `text` to standard output. False after a failed write, with
-// the reason in `error` (0: nothing to say, the reader has gone away).
-bool write_output(const std::string& text, int& error) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno == EPIPE ? 0 : errno;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the report or help text; false (the failure said) when it cannot.
+// Writes the report or help text to standard output; false (the failure said,
+// unless the reader has gone away) when it cannot.
 bool emit(const std::string& text) {
-  int error = 0;
-  if (write_output(text, error)) return true;
-  if (error != 0) write_error(std::string("cannot write standard output: ") + std::strerror(error));
+  const int error = write_all(STDOUT_FILENO, text.data(), text.size());
+  if (error == 0) return true;
+  if (error != EPIPE) write_error_line(cannot_write_standard_output(error));
   return false;
 }
 
@@ -81,8 +40,8 @@ int run(int argc, char** argv) {
   report::Options options;
   Status status = report::parse_options(argc, argv, options);
   if (!status.is_ok()) {
-    write_error(status.message());
-    write_error(report::usage(), true);
+    write_error_line(status.message());
+    write_error_line(report::usage(), true);
     return 1;
   }
   if (options.help) return emit(report::help_text()) ? 0 : 1;
@@ -91,11 +50,11 @@ int run(int argc, char** argv) {
   std::vector<report::ModuleInput> inputs;
   status = report::find_inputs(options.paths, inputs, program.errors);
   if (!status.is_ok()) {
-    write_error(status.message());
+    write_error_line(status.message());
     return 1;
   }
   if (inputs.empty() && program.errors.empty()) {
-    write_error("no notes files (.gcno) or graph info files found");
+    write_error_line("no notes files (.gcno) or graph info files found");
     return 1;
   }
 
@@ -116,7 +75,7 @@ int run(int argc, char** argv) {
     std::vector<std::vector<int32_t>> fired;
     status = report::read_hits(options.hits, program, fired);
     if (!status.is_ok()) {
-      write_error(status.message());
+      write_error_line(status.message());
       return 1;
     }
     written = emit(report::expand_to_coverage_info(program, fired));
@@ -137,28 +96,24 @@ int run(int argc, char** argv) {
       std::vector<gcov::Output> outputs(1);
       outputs[0].path = options.html;
       outputs[0].text = report::render_html(result, source_root);
-      gcov::OutputResult page = gcov::write_outputs(outputs);
+      gcov::OutputResult page = gcov::write_outputs(outputs, "sbweigh-report");
       if (!page.status.is_ok()) {
-        write_error(page.status.message());
+        write_error_line(page.status.message());
         written = false;
       }
     }
   }
-  for (const report::FileError& error : program.errors) write_error(error.message);
+  for (const report::FileError& error : program.errors) write_error_line(error.message);
   return written && program.errors.empty() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::set_new_handler(out_of_memory);
-#if defined(__GLIBC__)
+  set_program_name("sbweigh-report");
+  std::set_new_handler(exit_out_of_memory);
   // As in sbweigh: the analysis makes and drops many temporaries per function.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_TOP_PAD, 16 << 20);
-  mallopt(M_MXFAST, 0);
-#endif
+  tune_allocator();
   const int status = run(argc, argv);
 #if defined(__SANITIZE_ADDRESS__)
   return status;
