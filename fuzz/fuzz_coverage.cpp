@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (top > 12) top = 12;
       for (int32_t first = 0; first <= top; ++first) {
         for (int32_t second = 0; second <= top; ++second) {
-          fuzz::report_and_check(tool, tool.run_find_block_pair_weight(module_id, pFunction->id, first, second),
-                                 err);
+          fuzz::report_and_check(tool, tool.run_find_block_pair_weight(module_id, pFunction->id, first, second), err);
           fuzz::report_and_check(
               tool, tool.run_find_block_decision_pair_weight(module_id, pFunction->id, first, second), err);
         }

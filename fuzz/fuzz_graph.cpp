@@ -67,12 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::report_and_check(
           tool, tool.run_find_super_block_ancestors(module_id, function_id, pick_id(a, super_blocks)), err);
       fuzz::report_and_check(
-          tool, tool.run_find_block_pair_weight(module_id, function_id, pick_id(b, blocks), pick_id(c, blocks)),
+          tool, tool.run_find_block_pair_weight(module_id, function_id, pick_id(b, blocks), pick_id(c, blocks)), err);
+      fuzz::report_and_check(
+          tool,
+          tool.run_find_block_decision_pair_weight(module_id, function_id, pick_id(a, blocks), pick_id(c, attributes)),
           err);
-      fuzz::report_and_check(tool,
-                             tool.run_find_block_decision_pair_weight(module_id, function_id, pick_id(a, blocks),
-                                                                      pick_id(c, attributes)),
-                             err);
     }
     out.clear_buffer();
   }
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int32_t blocks = pFunction->analysis().num_blocks();
     fuzz::report_and_check(tool, tool.run_find_block_pair_weight(pFirst->id, 0, 0, blocks - 1), err);
-    fuzz::report_and_check(
-        tool, tool.run_find_block_decision_pair_weight(pFirst->id, 0, blocks - 1, blocks), err);
+    fuzz::report_and_check(tool, tool.run_find_block_decision_pair_weight(pFirst->id, 0, blocks - 1, blocks), err);
   }
   // The weights against their definition, with nothing covered and with
   // some of the attributes covered.

@@ -5,8 +5,8 @@
 // refuses every other name. An input that starts with '!' is a command-line
 // run instead: its first line (after the '!') is split into the arguments,
 // the rest is standard input.
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -39,10 +39,10 @@ class Attribute {
 
   bool operator==(const Attribute& other) const { return id == other.id; }
 
-  int32_t id;              // unique among the blocks and decisions of one Function
-  Function* function;      // owner; not owned
-  int32_t covered = 0;     // 1 while the latest coverage says executed
-  int32_t ignored = 0;     // 1 when the graph info excludes it from every weight
+  int32_t id;                                            // unique among the blocks and decisions of one Function
+  Function* function;                                    // owner; not owned
+  int32_t covered = 0;                                   // 1 while the latest coverage says executed
+  int32_t ignored = 0;                                   // 1 when the graph info excludes it from every weight
   GraphNode<Attribute>* flow_graph_node = nullptr;       // null: no place in the flow graph (coverage-made block)
   SuperBlock* partition = nullptr;                       // its super block; null: none
   GraphNode<Attribute>* pre_dominator_node = nullptr;    // valid only while super blocks are computed

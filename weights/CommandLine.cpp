@@ -38,9 +38,9 @@ struct Option {
   const char* name;
   Flag sets;
   Effect effect;
-  int arguments;       // words that follow the option
-  Id ids[4];           // where numeric arguments go, in order
-  const char* missing; // the message when the arguments are missing (after the option name)
+  int arguments;        // words that follow the option
+  Id ids[4];            // where numeric arguments go, in order
+  const char* missing;  // the message when the arguments are missing (after the option name)
 };
 
 constexpr Option kOptions[] = {
@@ -49,26 +49,54 @@ constexpr Option kOptions[] = {
     {"-reset_coverage", &CommandLine::reset_coverage, Effect::None, 0, {}, nullptr},
     {"-dump_graph", &CommandLine::dump_graph, Effect::Dump, 0, {}, nullptr},
     {"-dump_super_blocks_info", &CommandLine::dump_super_blocks_info, Effect::Dump, 0, {}, nullptr},
-    {"-dump_module_super_blocks_info", &CommandLine::dump_module_super_blocks_info, Effect::Dump, 1,
-     {&CommandLine::module_id}, " argument expects a module_id as the next argument"},
+    {"-dump_module_super_blocks_info",
+     &CommandLine::dump_module_super_blocks_info,
+     Effect::Dump,
+     1,
+     {&CommandLine::module_id},
+     " argument expects a module_id as the next argument"},
     {"-dump_super_blocks_weights", &CommandLine::dump_super_blocks_weights, Effect::Dump, 0, {}, nullptr},
-    {"-dump_module_super_blocks_weights", &CommandLine::dump_module_super_blocks_weights, Effect::Dump, 1,
-     {&CommandLine::module_id}, " argument expects a module_id as the next argument"},
+    {"-dump_module_super_blocks_weights",
+     &CommandLine::dump_module_super_blocks_weights,
+     Effect::Dump,
+     1,
+     {&CommandLine::module_id},
+     " argument expects a module_id as the next argument"},
     {"-find_num_super_blocks", &CommandLine::find_num_super_blocks, Effect::Count, 0, {}, nullptr},
-    {"-read_module_graph_info", &CommandLine::read_graph_info, Effect::GraphFile, 1, {},
+    {"-read_module_graph_info",
+     &CommandLine::read_graph_info,
+     Effect::GraphFile,
+     1,
+     {},
      " argument expects a file-name in the next argument"},
-    {"-read_module_coverage_info", &CommandLine::read_coverage_info, Effect::CoverageFile, 1, {},
+    {"-read_module_coverage_info",
+     &CommandLine::read_coverage_info,
+     Effect::CoverageFile,
+     1,
+     {},
      " argument expects a file-name in the next argument"},
-    {"-find_super_block", &CommandLine::find_super_block, Effect::LineColumn, 2,
+    {"-find_super_block",
+     &CommandLine::find_super_block,
+     Effect::LineColumn,
+     2,
      {&CommandLine::line, &CommandLine::column},
      " argument expects line and column numbers in the following two arguments"},
-    {"-find_super_block_ancestors", &CommandLine::find_super_block_ancestors, Effect::None, 3,
+    {"-find_super_block_ancestors",
+     &CommandLine::find_super_block_ancestors,
+     Effect::None,
+     3,
      {&CommandLine::module_id, &CommandLine::function_id, &CommandLine::super_block_id},
      " argument expects module-id , function-id, and super_block id as the following three arguments"},
-    {"-find_block_pair_weight", &CommandLine::find_block_pair_weight, Effect::None, 4,
+    {"-find_block_pair_weight",
+     &CommandLine::find_block_pair_weight,
+     Effect::None,
+     4,
      {&CommandLine::module_id, &CommandLine::function_id, &CommandLine::block1_id, &CommandLine::block2_id},
      " argument expects module-id, function-id, and two block ids in the following four arguments"},
-    {"-find_block_decision_pair_weight", &CommandLine::find_block_decision_pair_weight, Effect::None, 4,
+    {"-find_block_decision_pair_weight",
+     &CommandLine::find_block_decision_pair_weight,
+     Effect::None,
+     4,
      {&CommandLine::module_id, &CommandLine::function_id, &CommandLine::block_id, &CommandLine::decision_id},
      " argument expects module-id, function-id, block-id, and decision-id in the following four arguments"},
 };

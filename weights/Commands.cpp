@@ -85,8 +85,7 @@ Status print_pair_weight(const Tool& tool, OutStream& out, const int32_t (&ids)[
 }
 }  // namespace
 
-Status Tool::run_find_block_pair_weight(int32_t module_id, int32_t function_id, int32_t block1_id,
-                                        int32_t block2_id) {
+Status Tool::run_find_block_pair_weight(int32_t module_id, int32_t function_id, int32_t block1_id, int32_t block2_id) {
   return print_pair_weight(*this, out_, {module_id, function_id, block1_id, block2_id},
                            {"module id", "function id", "first block id", "second block id"},
                            [&](Module& module, int32_t& weight) {

@@ -31,7 +31,6 @@ Function::Function(Module* owner, int32_t fun_id, int32_t num_block_buckets, int
       hash_flow_graph_node(flow_graph_node_hash),
       hash_dominator_graph_node(dominator_graph_node_hash) {}
 
-
 Function::~Function() {
   block_store_.clear();
   decision_store_.clear();

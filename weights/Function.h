@@ -134,8 +134,8 @@ class Function {
   int32_t start_column = -1;
   int32_t end_line = -1;
   int32_t end_column = -1;
-  HashTable<Block> block_table;          // the blocks (owned through block_store_)
-  HashTable<Decision> decision_table;    // the decisions (owned through decision_store_)
+  HashTable<Block> block_table;             // the blocks (owned through block_store_)
+  HashTable<Decision> decision_table;       // the decisions (owned through decision_store_)
   HashTable<SuperBlock> super_block_table;  // owns its super blocks
   FlowGraph<Attribute> flow_graph;
   CondensedGraph<Attribute> super_block_dominator_graph;
@@ -196,26 +196,27 @@ class Function {
   // Copies the record's positions and labels into positions_; the record
   // keeps its lists for the next function.
   void keep_positions(const FunctionRecord& record);
-  FunctionAnalysis analysis_;   // the flow graph, trees and super blocks as arrays
+  FunctionAnalysis analysis_;  // the flow graph, trees and super blocks as arrays
   // The weights, then the three marks, in one block: what the coverage and
   // the weights touch of a function lies together.
   std::unique_ptr<int32_t[]> state_;
-  std::span<int32_t> weights_;        // by super block id: the stored weight (0 before the first weight dump)
-  std::span<uint8_t> covered_;        // by attribute id: 1 while the coverage says executed
-  std::span<uint8_t> ignored_;        // by attribute id: 1 when the graph info excludes it
-  std::span<uint8_t> counted_;        // by attribute id: 1 while neither covered nor ignored
+  std::span<int32_t> weights_;  // by super block id: the stored weight (0 before the first weight dump)
+  std::span<uint8_t> covered_;  // by attribute id: 1 while the coverage says executed
+  std::span<uint8_t> ignored_;  // by attribute id: 1 when the graph info excludes it
+  std::span<uint8_t> counted_;  // by attribute id: 1 while neither covered nor ignored
   struct ExtraBlocks {
     std::deque<ExtraBlock> list;  // in the order coverage made them
     KeyIndex<ExtraBlock> index;   // by id, into the list
   };
   std::unique_ptr<ExtraBlocks> extra_blocks_;  // null until coverage makes the first
-  std::unique_ptr<FunctionAnalysis::PathWeights> path_weights_;  // of counted_ while path_weights_valid_ (null before the first pair query)
+  std::unique_ptr<FunctionAnalysis::PathWeights>
+      path_weights_;  // of counted_ while path_weights_valid_ (null before the first pair query)
   bool path_weights_valid_ = false;
-  bool has_flow_objects_ = true;    // the objects are the function's state: it was never read, or they were made
+  bool has_flow_objects_ = true;          // the objects are the function's state: it was never read, or they were made
   bool has_super_block_objects_ = false;  // super_block_table and the dominator graph are filled
-  std::vector<Attribute*> attributes_;  // with the objects: by attribute id, the graph's blocks, then its decisions
-  Arena<Block> block_store_;        // owns the blocks (block_table lists them)
-  Arena<Decision> decision_store_;  // owns the decisions (decision_table lists them)
+  std::vector<Attribute*> attributes_;    // with the objects: by attribute id, the graph's blocks, then its decisions
+  Arena<Block> block_store_;              // owns the blocks (block_table lists them)
+  Arena<Decision> decision_store_;        // owns the decisions (decision_table lists them)
 };
 
 inline OutStream& operator<<(OutStream& os, const Function& function) { return function.print(os); }

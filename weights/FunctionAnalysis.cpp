@@ -24,7 +24,7 @@ struct Workspace {
   Adjacency successors, predecessors;           // the flow lists
   Adjacency dominance, dominance_predecessors;  // the block dominator graph
   Parts parts;                                  // its strongly connected parts
-  Edges edges;  // the flow graph's when it needs repair; then the super block graph's
+  Edges edges;                                  // the flow graph's when it needs repair; then the super block graph's
   Adjacency super_block_successors, super_block_predecessors;
 };
 
@@ -111,8 +111,7 @@ bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, st
   // The trees' searches are the reachability tests.
   return immediate_dominators(successors, predecessors, trees.entry, trees.pre_parent, trees.pre_search,
                               trees.post_order, scratch) &&
-         immediate_dominators(predecessors, successors, trees.exit, trees.post_parent, trees.post_search, {},
-                              scratch);
+         immediate_dominators(predecessors, successors, trees.exit, trees.post_parent, trees.post_search, {}, scratch);
 }
 
 // Copies `values` to `to` and returns them there; `to` moves past them.
@@ -507,7 +506,8 @@ std::vector<int32_t> FunctionAnalysis::probe_plan() const {
 
 int32_t FunctionAnalysis::count_dominator_rule_probes() const {
   const QueryState& q = trees();
-  return ::count_dominator_rule_probes(probe_graph(*this, flow_lists().flow_successors, q.pre, q.post, super_block_of_));
+  return ::count_dominator_rule_probes(
+      probe_graph(*this, flow_lists().flow_successors, q.pre, q.post, super_block_of_));
 }
 
 void FunctionAnalysis::expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const {

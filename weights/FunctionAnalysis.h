@@ -124,8 +124,8 @@ class FunctionAnalysis {
   int32_t num_plain_edges_ = 0;
   std::vector<std::pair<int32_t, int32_t>> added_edges_;  // the repair's, in the order added
   TreeView pre_, post_;  // the dominator and post-dominator trees over attributes: parents and orders only
-  const int32_t* super_block_of_ = nullptr;            // by attribute
-  AdjacencyView members_;                              // by super block
+  const int32_t* super_block_of_ = nullptr;  // by attribute
+  AdjacencyView members_;                    // by super block
 
   // What the queries keep between calls, made by the first that needs it.
   struct QueryState {

@@ -79,8 +79,7 @@ void Function::compute_super_blocks() {
     super_block_table.insert(pSuperBlock);
   }
   if (super_block_dominator_graph.num_edges() > 0) {
-    report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!",
-                 standard_output());
+    report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!", standard_output());
   }
   super_block_dominator_graph.reserve_nodes(0, static_cast<size_t>(count));
   for (SuperBlock* pSuperBlock : super_block_table.items_in_order()) {

@@ -28,15 +28,15 @@ struct FunctionRecord {
     bool ignored = false;
   };
 
-  std::string name;                         // empty without positions
-  Position position;                        // all -1 without positions
-  int32_t num_blocks = 0;                   // blocks 0 .. num_blocks-1
-  std::vector<Position> block_positions;    // empty without positions, else one per block
-  std::vector<Decision> decisions;          // decision i has the id num_blocks + i
-  std::vector<Position> decision_positions; // empty without positions, else one per decision
-  std::vector<std::string> decision_labels; // empty without positions, else one per decision
+  std::string name;                                // empty without positions
+  Position position;                               // all -1 without positions
+  int32_t num_blocks = 0;                          // blocks 0 .. num_blocks-1
+  std::vector<Position> block_positions;           // empty without positions, else one per block
+  std::vector<Decision> decisions;                 // decision i has the id num_blocks + i
+  std::vector<Position> decision_positions;        // empty without positions, else one per decision
+  std::vector<std::string> decision_labels;        // empty without positions, else one per decision
   std::vector<std::pair<int32_t, int32_t>> edges;  // plain block-to-block edges, in record order
-  std::vector<int32_t> ignored_blocks;      // in record order (repeats possible)
+  std::vector<int32_t> ignored_blocks;             // in record order (repeats possible)
 
   bool with_positions() const { return !block_positions.empty(); }
   // Empties the record, keeping the room its lists have.

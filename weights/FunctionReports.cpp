@@ -167,6 +167,7 @@ OutStream& Function::print_super_blocks_weights(OutStream& os) const {
     }
     return os << "} ";
   }
-  for_each_super_block_in_table_order([&](int32_t s) { os << '{' << s << ' ' << weights_[s] << std::string_view("} "); });
+  for_each_super_block_in_table_order(
+      [&](int32_t s) { os << '{' << s << ' ' << weights_[s] << std::string_view("} "); });
   return os << "} ";
 }

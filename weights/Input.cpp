@@ -37,8 +37,12 @@ InputSource::InputSource(int fd, std::string name, bool owns_fd)
     : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), buffer_(kBufferSize) {}
 
 InputSource::InputSource(std::string_view bytes, std::string name)
-    : fd_(-1), owns_fd_(false), name_(std::move(name)), buffer_(bytes.begin(), bytes.end()),
-      end_(bytes.size()), at_end_(true) {}
+    : fd_(-1),
+      owns_fd_(false),
+      name_(std::move(name)),
+      buffer_(bytes.begin(), bytes.end()),
+      end_(bytes.size()),
+      at_end_(true) {}
 
 InputSource::~InputSource() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);

@@ -80,17 +80,17 @@ class InputSource {
   std::string last_token_for_message() const;
 
  private:
-  bool fill();  // keeps [pos_, end_) and reads more; false when nothing more comes
+  bool fill();                               // keeps [pos_, end_) and reads more; false when nothing more comes
   NumberResult next_number(int32_t& value);  // next_integer beyond its common case
 
   int fd_;
   bool owns_fd_;
   std::string name_;
   std::vector<char> buffer_;
-  size_t pos_ = 0;        // next unread byte
-  size_t end_ = 0;        // end of valid bytes
-  bool at_end_ = false;   // the descriptor reported end of input (or a memory source)
-  int64_t line_ = 1;      // line of the next unread byte
+  size_t pos_ = 0;       // next unread byte
+  size_t end_ = 0;       // end of valid bytes
+  bool at_end_ = false;  // the descriptor reported end of input (or a memory source)
+  int64_t line_ = 1;     // line of the next unread byte
   int64_t token_line_ = 1;
   size_t token_start_ = 0;  // the latest token: buffer_[token_start_, +token_length_)
   size_t token_length_ = 0;

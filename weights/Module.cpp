@@ -11,9 +11,8 @@ Module::~Module() {
 
 Function* Module::create_function(int32_t fun_id) {
   Function* pFunction = new Function(this, fun_id, NumBlockBuckets, NumDecisionBuckets, NumSuperBlockBuckets,
-                                     NumFlowGraphNodeBuckets, NumDominatorGraphNodeBuckets, hash_block,
-                                     hash_decision, hash_super_block, hash_flow_graph_node,
-                                     hash_dominator_graph_node);
+                                     NumFlowGraphNodeBuckets, NumDominatorGraphNodeBuckets, hash_block, hash_decision,
+                                     hash_super_block, hash_flow_graph_node, hash_dominator_graph_node);
   WEIGHTS_CHECK(pFunction != nullptr,
                 "pFunction = new Function(this, fun_id, NumBlockBuckets, NumDecisionBuckets, "
                 "NumSuperBlockBuckets, NumFlowGraphNodeBuckets, NumDominatorGraphNodeBuckets, hash_block, "
@@ -70,7 +69,7 @@ Status Module::function_or_error(int32_t function_id, Function*& pFunction) cons
 }
 
 Status Module::find_super_block_ancestors(int32_t function_id, int32_t super_block_id,
-                                         std::vector<int32_t>& result) const {
+                                          std::vector<int32_t>& result) const {
   Function* pFunction = nullptr;
   RETURN_IF_ERROR(function_or_error(function_id, pFunction));
   return pFunction->find_super_block_ancestors(super_block_id, result);

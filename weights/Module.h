@@ -39,10 +39,9 @@ class Module {
   // The same as objects (the function's object model is made when missing).
   Status find_super_block_ancestors(int32_t function_id, int32_t super_block_id, List<SuperBlock>& result);
   Status find_block_pair_weight(int32_t function_id, int32_t block1_id, int32_t block2_id, int32_t& weight);
-  Status find_block_decision_pair_weight(int32_t function_id, int32_t block_id, int32_t decision_id,
-                                         int32_t& weight);
+  Status find_block_decision_pair_weight(int32_t function_id, int32_t block_id, int32_t decision_id, int32_t& weight);
 
-  char* name = nullptr;      // owned; never set, printed as nothing
+  char* name = nullptr;  // owned; never set, printed as nothing
   int32_t id;
   List<Function> functions;  // owned, in creation order
 

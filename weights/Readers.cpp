@@ -30,7 +30,8 @@ class RecordReader {
 
   Status integer(int32_t& value, const Field& what) {
     InputSource::NumberResult result = in_.next_integer(value);
-    if (result == InputSource::NumberResult::Ok) [[likely]] return Status::ok();
+    if (result == InputSource::NumberResult::Ok) [[likely]]
+      return Status::ok();
     return number_error(result, what);
   }
   Status position(Position& value, const char* record, int64_t index) {

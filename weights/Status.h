@@ -31,8 +31,8 @@ class [[nodiscard]] Status {
 };
 
 // Returns from the calling function when `expr` yields a failed Status.
-#define RETURN_IF_ERROR(expr)                 \
-  do {                                        \
-    Status status_of_call_ = (expr);          \
+#define RETURN_IF_ERROR(expr)                             \
+  do {                                                    \
+    Status status_of_call_ = (expr);                      \
     if (!status_of_call_.is_ok()) return status_of_call_; \
   } while (0)

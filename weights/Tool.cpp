@@ -103,10 +103,9 @@ Status Tool::select_input_stream(CommandLine::Input which, const char* file_name
 }
 
 Status Tool::parse_arguments(int count, char** words, int first) {
-  return command_.parse(count, words, first,
-                        [this](CommandLine::Input which, const char* file_name) {
-                          return select_input_stream(which, file_name);
-                        });
+  return command_.parse(count, words, first, [this](CommandLine::Input which, const char* file_name) {
+    return select_input_stream(which, file_name);
+  });
 }
 
 Status Tool::dispatch_commands() {

@@ -104,4 +104,3 @@ class Tool {
   int64_t attribute_limit_ = kMaxAttributesPerFunction;
   FileOpener file_opener_;  // empty: InputSource::open_file
 };
-

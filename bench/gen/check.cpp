@@ -140,7 +140,8 @@ FunctionInfo check_function(Tokens& g, int64_t fid, bool positions, Totals& tota
   // Compressed adjacency both ways.
   std::vector<int32_t> out_off(size_t(n) + 1, 0), in_off(size_t(n) + 1, 0);
   for (auto [a, b] : arcs) ++out_off[size_t(a) + 1], ++in_off[size_t(b) + 1];
-  for (int64_t v = 0; v < n; ++v) out_off[size_t(v) + 1] += out_off[size_t(v)], in_off[size_t(v) + 1] += in_off[size_t(v)];
+  for (int64_t v = 0; v < n; ++v)
+    out_off[size_t(v) + 1] += out_off[size_t(v)], in_off[size_t(v) + 1] += in_off[size_t(v)];
   std::vector<int32_t> out(arcs.size()), in(arcs.size());
   {
     std::vector<int32_t> o(out_off.begin(), out_off.end() - 1), i(in_off.begin(), in_off.end() - 1);
@@ -154,7 +155,8 @@ FunctionInfo check_function(Tokens& g, int64_t fid, bool positions, Totals& tota
     if (v == 0 && has_pred) fail(where(fid) + "block 0 has a predecessor");
     if (v != 0 && !has_pred) fail(where(fid) + "node " + std::to_string(v) + " has no predecessor besides block 0");
     if (v == exit && has_succ) fail(where(fid) + "the highest block " + std::to_string(v) + " has a successor");
-    if (v != exit && !has_succ) fail(where(fid) + "node " + std::to_string(v) + " has no successor but is not the exit");
+    if (v != exit && !has_succ)
+      fail(where(fid) + "node " + std::to_string(v) + " has no successor but is not the exit");
   }
 
   auto reach = [n](int32_t start, const std::vector<int32_t>& off, const std::vector<int32_t>& adj) {
@@ -189,11 +191,16 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) fail(std::string(a) + " expects a value");
       return argv[++i];
     };
-    if (a == "--ids") ids_path = value();
-    else if (a == "--functions") want_functions = std::stoll(value());
-    else if (a == "--attributes") want_attributes = std::stoll(value());
-    else if (a == "--mixed") mixed = true;
-    else files.emplace_back(a);
+    if (a == "--ids")
+      ids_path = value();
+    else if (a == "--functions")
+      want_functions = std::stoll(value());
+    else if (a == "--attributes")
+      want_attributes = std::stoll(value());
+    else if (a == "--mixed")
+      mixed = true;
+    else
+      files.emplace_back(a);
   }
   if (files.size() != 2)
     fail("usage: sbweigh-gen-check GRAPH COVERAGE [--ids FILE] [--functions N] [--attributes N] [--mixed]");

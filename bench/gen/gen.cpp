@@ -359,17 +359,25 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) fail(std::string(a) + " expects " + what);
       return argv[++i];
     };
-    if (a == "--seed") o.seed = static_cast<uint64_t>(parse_int(value("a number"), "seed"));
-    else if (a == "--positions") o.positions = true;
-    else if (a == "--module") o.module = parse_int(value("a module id"), "module id");
-    else if (a == "--graph") o.graph = value("a file name");
-    else if (a == "--coverage") o.coverage = value("a file name");
-    else if (a == "--ids") o.ids = value("a file name");
+    if (a == "--seed")
+      o.seed = static_cast<uint64_t>(parse_int(value("a number"), "seed"));
+    else if (a == "--positions")
+      o.positions = true;
+    else if (a == "--module")
+      o.module = parse_int(value("a module id"), "module id");
+    else if (a == "--graph")
+      o.graph = value("a file name");
+    else if (a == "--coverage")
+      o.coverage = value("a file name");
+    else if (a == "--ids")
+      o.ids = value("a file name");
     else if (a == "--help" || a == "-h") {
       std::printf("%s\n", kUsage);
       std::exit(0);
-    } else if (a.size() > 1 && a[0] == '-') fail("unknown option `" + std::string(a) + "'\n" + kUsage);
-    else positional.push_back(argv[i]);
+    } else if (a.size() > 1 && a[0] == '-')
+      fail("unknown option `" + std::string(a) + "'\n" + kUsage);
+    else
+      positional.push_back(argv[i]);
   }
   if (positional.size() != 2) fail(std::string("expects a shape and a size\n") + kUsage);
   o.shape = positional[0];
@@ -388,11 +396,16 @@ Options parse(int argc, char** argv) {
 
 const char* label_text(Label l) {
   switch (l) {
-    case kTrue: return "true";
-    case kFalse: return "false";
-    case kCase: return "case_";
-    case kBack: return "loop";
-    case kLeave: return "leave";
+    case kTrue:
+      return "true";
+    case kFalse:
+      return "false";
+    case kCase:
+      return "case_";
+    case kBack:
+      return "loop";
+    case kLeave:
+      return "leave";
   }
   return "?";
 }
@@ -531,9 +544,12 @@ Suggestion suggest(const Function& f, int32_t id) {
   int32_t nd = f.num_decisions(), d = 0;
   if (nd == 0) return s;
   while (d < nd && f.dec_dst[d] != s.block) ++d;
-  if (d == nd) d = nd / 2;
-  else if (d + 1 < nd && f.dec_src[d + 1] == f.dec_src[d]) ++d;
-  else if (d > 0 && f.dec_src[d - 1] == f.dec_src[d]) --d;
+  if (d == nd)
+    d = nd / 2;
+  else if (d + 1 < nd && f.dec_src[d + 1] == f.dec_src[d])
+    ++d;
+  else if (d > 0 && f.dec_src[d - 1] == f.dec_src[d])
+    --d;
   s.decision = f.num_blocks + d;
   return s;
 }
@@ -562,11 +578,16 @@ int main(int argc, char** argv) {
 
   for (int32_t id = 0; id < num_functions; ++id) {
     f.reset(line);
-    if (o.shape == "line") build_line(f, o.size);
-    else if (o.shape == "chain") build_chain(f, o.size);
-    else if (o.shape == "switch") build_switch(f, o.size);
-    else if (o.shape == "nested") build_nested(f, o.size);
-    else StructuredBuilder(f, shape_rng, many ? 50 : o.size, many ? 3 : 6).build();
+    if (o.shape == "line")
+      build_line(f, o.size);
+    else if (o.shape == "chain")
+      build_chain(f, o.size);
+    else if (o.shape == "switch")
+      build_switch(f, o.size);
+    else if (o.shape == "nested")
+      build_nested(f, o.size);
+    else
+      StructuredBuilder(f, shape_rng, many ? 50 : o.size, many ? 3 : 6).build();
     // Three tests run each function; in a module of many, some functions are never called
     // and the others by one to three tests.
     int entry_runs = !many ? 3 : run_rng.percent(30) ? 0 : 1 + static_cast<int>(run_rng.below(3));

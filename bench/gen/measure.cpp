@@ -4,8 +4,8 @@
 //
 // Prints one line on its own standard output: "STATUS SECONDS MAXRSS_KB CPU_SECONDS", where
 // STATUS is "exit:N", "signal:N" or "timeout", SECONDS the wall time and CPU_SECONDS the
-// user and system time of the command (far less than the wall time: the core was busy). The command's standard input is /dev/null, its
-// standard output and error go to the named files (default /dev/null).
+// user and system time of the command (far less than the wall time: the core was busy). The command's standard input is
+// /dev/null, its standard output and error go to the named files (default /dev/null).
 //
 // Why not measure from the benchmark script itself: a new process image inherits the
 // resident-set high-water mark of the process that spawned it (the kernel records the old
@@ -67,16 +67,23 @@ int main(int argc, char** argv) {
       break;
     }
     if (i + 1 >= argc) fail(a + " expects a value");
-    if (a == "--cpu") cpu = std::atoi(argv[++i]);
-    else if (a == "--timeout") timeout = static_cast<unsigned>(std::atoi(argv[++i]));
-    else if (a == "--stdin") in = argv[++i];
-    else if (a == "--stdout") out = argv[++i];
-    else if (a == "--stderr") err = argv[++i];
-    else fail("unknown option `" + a + "'");
+    if (a == "--cpu")
+      cpu = std::atoi(argv[++i]);
+    else if (a == "--timeout")
+      timeout = static_cast<unsigned>(std::atoi(argv[++i]));
+    else if (a == "--stdin")
+      in = argv[++i];
+    else if (a == "--stdout")
+      out = argv[++i];
+    else if (a == "--stderr")
+      err = argv[++i];
+    else
+      fail("unknown option `" + a + "'");
   }
   if (i >= argc)
-    fail("usage: sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdin FILE] [--stdout FILE] [--stderr FILE] -- "
-         "PROGRAM ARGS...");
+    fail(
+        "usage: sbweigh-measure [--cpu N] [--timeout SECONDS] [--stdin FILE] [--stdout FILE] [--stderr FILE] -- "
+        "PROGRAM ARGS...");
 
   if (cpu >= 0) {  // the command inherits this process's affinity
     cpu_set_t set;
@@ -116,9 +123,12 @@ int main(int argc, char** argv) {
     if (errno != EINTR) fail("wait4 failed");
 
   char what[32];
-  if (g_expired) std::snprintf(what, sizeof what, "timeout");
-  else if (WIFSIGNALED(status)) std::snprintf(what, sizeof what, "signal:%d", WTERMSIG(status));
-  else std::snprintf(what, sizeof what, "exit:%d", WEXITSTATUS(status));
+  if (g_expired)
+    std::snprintf(what, sizeof what, "timeout");
+  else if (WIFSIGNALED(status))
+    std::snprintf(what, sizeof what, "signal:%d", WTERMSIG(status));
+  else
+    std::snprintf(what, sizeof what, "exit:%d", WEXITSTATUS(status));
   double cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   std::printf("%s %.6f %ld %.6f\n", what, seconds, static_cast<long>(usage.ru_maxrss), cpu_seconds);

@@ -55,13 +55,20 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) fail(std::string(a) + " expects a value");
       return argv[++i];
     };
-    if (a == "--out") out = value();
-    else if (a == "--graph") graph = value();
-    else if (a == "--coverage") coverage = value();
-    else if (a == "--levels") levels = number(value(), "level count");
-    else if (a == "--seed") seed = static_cast<uint64_t>(number(value(), "seed"));
-    else if (a == "--read-only") read_only = true;
-    else fail("unknown option `" + std::string(a) + "'");
+    if (a == "--out")
+      out = value();
+    else if (a == "--graph")
+      graph = value();
+    else if (a == "--coverage")
+      coverage = value();
+    else if (a == "--levels")
+      levels = number(value(), "level count");
+    else if (a == "--seed")
+      seed = static_cast<uint64_t>(number(value(), "seed"));
+    else if (a == "--read-only")
+      read_only = true;
+    else
+      fail("unknown option `" + std::string(a) + "'");
   }
   if (out.empty()) fail("needs --out FILE");
   FILE* file = std::fopen(out.c_str(), "wb");
@@ -76,8 +83,7 @@ int main(int argc, char** argv) {
     }
   } else if (mode == "pairs") {
     if (graph.empty() || coverage.empty() || levels < 1) fail("pairs needs --graph, --coverage and --levels");
-    std::fprintf(file, "-read_module_graph_info %s\n-read_module_coverage_info %s\n", graph.c_str(),
-                 coverage.c_str());
+    std::fprintf(file, "-read_module_graph_info %s\n-read_module_coverage_info %s\n", graph.c_str(), coverage.c_str());
     for (int64_t q = 0; !read_only && q < count; ++q) {
       int64_t b1 = static_cast<int64_t>(next(seed) % static_cast<uint64_t>(levels));
       int64_t b2 = static_cast<int64_t>(next(seed) % static_cast<uint64_t>(levels));

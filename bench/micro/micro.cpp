@@ -113,8 +113,8 @@ std::string structured_record(int n) {
     }
   }
   nb = b + 1;
-  std::string text = std::to_string(nb) + " " + std::to_string(decisions.size()) + " " +
-                     std::to_string(edges.size()) + "\n";
+  std::string text =
+      std::to_string(nb) + " " + std::to_string(decisions.size()) + " " + std::to_string(edges.size()) + "\n";
   for (auto [s, t] : decisions) text += std::to_string(s) + " " + std::to_string(t) + " 0\n";
   for (auto [s, t] : edges) text += std::to_string(s) + " " + std::to_string(t) + "\n";
   text += "0\n";

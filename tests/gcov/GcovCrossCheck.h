@@ -27,10 +27,10 @@ struct Branch {
   uint64_t count = 0;
   bool fallthrough = false;  // gcov only
   bool thrown = false;       // gcov only: the arc to an exception handler
-  bool operator<(const Branch &o) const {
+  bool operator<(const Branch& o) const {
     return std::tie(count, fallthrough, thrown) < std::tie(o.count, o.fallthrough, o.thrown);
   }
-  bool operator==(const Branch &o) const = default;
+  bool operator==(const Branch& o) const = default;
 };
 
 // The rules of the reference readers under which they differ from the
@@ -72,9 +72,9 @@ struct Line {
 struct Function {
   int32_t start_line = 0;
   uint64_t runs = 0;
-  int32_t blocks = -1;           // without entry and exit; -1: not given
-  int32_t blocks_executed = -1;  // -1: not given
-  int32_t percent_executed = -1; // llvm-cov gives a percentage only
+  int32_t blocks = -1;                   // without entry and exit; -1: not given
+  int32_t blocks_executed = -1;          // -1: not given
+  int32_t percent_executed = -1;         // llvm-cov gives a percentage only
   int32_t blocks_executed_by_rule = -1;  // the conversion's side: with LastBlockAsExit
   bool artificial = false;               // the conversion's side
 };
@@ -82,8 +82,8 @@ struct Function {
 // One side of the comparison.
 struct Coverage {
   std::map<std::pair<std::string, int32_t>, Line> lines;  // (file, line)
-  std::map<std::string, Function> functions;             // by name as in the notes file
-  bool flags = true;  // branches carry fall-through and throw marks
+  std::map<std::string, Function> functions;              // by name as in the notes file
+  bool flags = true;                                      // branches carry fall-through and throw marks
 };
 
 // The readers' outputs read into one side. Counts above 2147483647 read as
@@ -91,10 +91,10 @@ struct Coverage {
 
 // gcov -j -t -b output: one JSON document per data file (several may follow
 // each other).
-Status read_gcov_json(const std::string &text, Coverage &out);
+Status read_gcov_json(const std::string& text, Coverage& out);
 
 // llvm-cov gcov -b -c -t output: the annotated sources one after another.
-Status read_llvm_cov(const std::string &text, Coverage &out);
+Status read_llvm_cov(const std::string& text, Coverage& out);
 
 // The converter's side for one converted object (`counts`: as read from its
 // data file): a line is executed when a block that holds it ran. Branches go
@@ -103,8 +103,8 @@ Status read_llvm_cov(const std::string &text, Coverage &out);
 // on the last line listed. `misplaced` counts decisions whose `line` is not
 // one of those. The *_by_rule fields apply gcov's rules (Rule), one more at
 // each index, to the same blocks.
-Coverage from_module(const gcov::Notes &notes, const std::vector<gcov::FunctionCounts> &counts,
-                     const gcov::Module &module, size_t &misplaced);
+Coverage from_module(const gcov::Notes& notes, const std::vector<gcov::FunctionCounts>& counts,
+                     const gcov::Module& module, size_t& misplaced);
 
 struct Figures {
   size_t lines = 0, executed = 0, unexecuted = 0;  // lines both sides have, by the reference's verdict
@@ -113,8 +113,8 @@ struct Figures {
 };
 
 struct Difference {
-  std::string kind;     // what differs
-  std::string rule;     // the reference's rule that explains it; empty: unexplained
+  std::string kind;  // what differs
+  std::string rule;  // the reference's rule that explains it; empty: unexplained
   size_t count = 0;
   std::string example;  // the first case met
 };
@@ -127,23 +127,23 @@ struct Report {
 };
 
 // Compares the two sides.
-Report compare(const Coverage &ours, const Coverage &reference);
+Report compare(const Coverage& ours, const Coverage& reference);
 
 // The graph info's positions and labels, checked: positions within their
 // function's lines (line 0 meaning none), labels unique within a function.
 struct Placement {
   size_t blocks = 0, blocks_placed = 0, decisions = 0, decisions_placed = 0;
-  size_t outside = 0;           // positions outside their function's lines
-  size_t repeated_labels = 0;   // labels met before in their function
-  int32_t longest_block = 0;    // lines of the longest block position
-  std::string example;          // the first fault met
+  size_t outside = 0;          // positions outside their function's lines
+  size_t repeated_labels = 0;  // labels met before in their function
+  int32_t longest_block = 0;   // lines of the longest block position
+  std::string example;         // the first fault met
   std::string text() const;
 };
-Placement check_placement(const gcov::Module &module);
+Placement check_placement(const gcov::Module& module);
 
 // Lines inside the position of a block that ran which the reference shows as
 // not run (the first found in `example`). The issue before positions were
 // runs: a block's range covered lines of other blocks.
-size_t unrun_lines_in_run_positions(const gcov::Module &module, const Coverage &reference, std::string &example);
+size_t unrun_lines_in_run_positions(const gcov::Module& module, const Coverage& reference, std::string& example);
 
 }  // namespace crosscheck

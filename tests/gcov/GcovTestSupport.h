@@ -27,7 +27,7 @@
 #include "tests/support/Shell.h"
 
 namespace gcov {
-inline void PrintTo(const SourceLine &l, std::ostream *os) { *os << "{file " << l.file << ", line " << l.line << "}"; }
+inline void PrintTo(const SourceLine& l, std::ostream* os) { *os << "{file " << l.file << ", line " << l.line << "}"; }
 }  // namespace gcov
 
 namespace gcov_test {
@@ -35,8 +35,8 @@ namespace gcov_test {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 using files::read_text;
-using shell::RunResult;
 using shell::run;
+using shell::RunResult;
 
 // The compilers whose files the tests read (those installed), GCC 12 first.
 inline std::vector<std::string> compilers() {
@@ -53,28 +53,30 @@ inline std::vector<std::string> compilers() {
 // Base path (without extension) of an object of a program built and run by
 // the test build: programs/COMPILER/PROGRAM/OBJECT (OBJECT is the program's
 // name for programs of one source file).
-inline std::string object(const std::string &compiler, const std::string &name, const std::string &object) {
+inline std::string object(const std::string& compiler, const std::string& name, const std::string& object) {
   return std::string(GCOV_PROGRAMS_DIR) + "/" + compiler + "/" + name + "/" + object;
 }
-inline std::string program(const std::string &compiler, const std::string &name) { return object(compiler, name, name); }
+inline std::string program(const std::string& compiler, const std::string& name) {
+  return object(compiler, name, name);
+}
 // The same, as GCC 12 built it.
-inline std::string program(const std::string &name) { return program("gcc-12", name); }
+inline std::string program(const std::string& name) { return program("gcc-12", name); }
 
-inline std::string source(const std::string &name) { return std::string(GCOV_SOURCES_DIR) + "/" + name; }
+inline std::string source(const std::string& name) { return std::string(GCOV_SOURCES_DIR) + "/" + name; }
 
-inline std::vector<unsigned char> read_bytes(const std::string &path) {
+inline std::vector<unsigned char> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void write_bytes(const std::string &path, const std::vector<unsigned char> &bytes) {
+inline void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The 1-based line of `file` that holds the comment marker "@name" (followed
 // by a blank or the line's end); 0 when there is none.
-inline int32_t marker_line(const std::string &file, const std::string &name) {
+inline int32_t marker_line(const std::string& file, const std::string& name) {
   std::ifstream in(file);
   std::string line, marker = "@" + name;
   for (int32_t number = 1; std::getline(in, line); ++number) {
@@ -91,7 +93,7 @@ inline fs::path work_dir() { return files::fresh_test_dir(GCOV_WORK_DIR); }
 
 // Text joined from pieces (strings, C strings, numbers through std::to_string).
 template <typename... Parts>
-std::string cat(const Parts &...parts) {
+std::string cat(const Parts&... parts) {
   std::string text;
   ((text += parts), ...);
   return text;
@@ -112,7 +114,7 @@ class FileBuilder {
   // GCC 12: the length with the NUL, then the bytes; the others: the length in
   // words, then the text padded with NULs (at least one). The empty string is
   // a 0 length alone.
-  void string(const std::string &s) {
+  void string(const std::string& s) {
     if (s.empty()) {
       word(0);
       return;
@@ -174,7 +176,7 @@ inline gcov::Layout layout_of(uint32_t version) {
   return layout;
 }
 
-inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &functions, bool big_endian = false,
+inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction>& functions, bool big_endian = false,
                                              uint32_t stamp = 0x1234, uint32_t version = Version) {
   FileBuilder b(big_endian, layout_of(version));
   const bool clang = b.layout() == gcov::Layout::Clang;
@@ -186,7 +188,7 @@ inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &f
     b.string("/tmp");
     b.word(1);
   }
-  for (const SynthFunction &f : functions) {
+  for (const SynthFunction& f : functions) {
     size_t r = b.begin_record(gcov::TagFunction);
     b.word(f.ident);
     b.word(f.lineno_checksum);
@@ -222,11 +224,11 @@ inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &f
       b.end_record(r);
       i = j;
     }
-    for (const SynthLines &l : f.lines) {
+    for (const SynthLines& l : f.lines) {
       r = b.begin_record(gcov::TagLines);
       b.word(l.block);
-      for (const auto &item : l.items) {
-        if (const uint32_t *line = std::get_if<uint32_t>(&item)) {
+      for (const auto& item : l.items) {
+        if (const uint32_t* line = std::get_if<uint32_t>(&item)) {
           b.word(*line);
         } else {
           b.word(0);
@@ -247,8 +249,8 @@ inline std::vector<unsigned char> make_notes(const std::vector<SynthFunction> &f
 
 // counts[i]: the counters of functions[i] (its arcs not on the tree), or
 // nullopt for all zero (GCC's negative-length form; zeros written out for Clang).
-inline std::vector<unsigned char> make_data(const std::vector<SynthFunction> &functions,
-                                            const std::vector<std::optional<std::vector<uint64_t>>> &counts,
+inline std::vector<unsigned char> make_data(const std::vector<SynthFunction>& functions,
+                                            const std::vector<std::optional<std::vector<uint64_t>>>& counts,
                                             bool big_endian = false, uint32_t stamp = 0x1234,
                                             uint32_t version = Version) {
   FileBuilder b(big_endian, layout_of(version));
@@ -265,14 +267,14 @@ inline std::vector<unsigned char> make_data(const std::vector<SynthFunction> &fu
     b.end_record(r);
   }
   for (size_t i = 0; i < functions.size(); ++i) {
-    const SynthFunction &f = functions[i];
+    const SynthFunction& f = functions[i];
     r = b.begin_record(gcov::TagFunction);
     b.word(f.ident);
     b.word(f.lineno_checksum);
     b.word(f.cfg_checksum);
     b.end_record(r);
     size_t n = 0;
-    for (const SynthArc &a : f.arcs) n += (a.flags & gcov::ArcOnTree) == 0;
+    for (const SynthArc& a : f.arcs) n += (a.flags & gcov::ArcOnTree) == 0;
     if (counts[i] || clang) {
       r = b.begin_record(gcov::TagArcCounts);
       std::vector<uint64_t> values = counts[i] ? *counts[i] : std::vector<uint64_t>(n, 0);
@@ -329,7 +331,7 @@ struct TextCoverage {
 };
 
 // Reads one module; fails (with a message) on a missing value or anything left over.
-inline ::testing::AssertionResult parse_graph(const std::string &text, TextGraph &g) {
+inline ::testing::AssertionResult parse_graph(const std::string& text, TextGraph& g) {
   std::istringstream in(text);
   int32_t nf = 0;
   if (!(in >> g.module_id >> nf >> g.positions)) return ::testing::AssertionFailure() << "bad module header";
@@ -337,22 +339,22 @@ inline ::testing::AssertionResult parse_graph(const std::string &text, TextGraph
     TextFunction f;
     int32_t nd = 0, ne = 0, ni = 0;
     if (!(in >> f.name)) return ::testing::AssertionFailure() << "function " << i << ": no name";
-    for (int32_t &p : f.position) in >> p;
+    for (int32_t& p : f.position) in >> p;
     in >> f.num_blocks >> nd >> ne;
     f.blocks.resize(size_t(std::max(f.num_blocks, 0)));
-    for (auto &b : f.blocks)
-      for (int32_t &p : b) in >> p;
+    for (auto& b : f.blocks)
+      for (int32_t& p : b) in >> p;
     f.decisions.resize(size_t(std::max(nd, 0)));
-    for (auto &d : f.decisions) {
+    for (auto& d : f.decisions) {
       in >> d.source >> d.target >> d.ignored;
-      for (int32_t &p : d.position) in >> p;
+      for (int32_t& p : d.position) in >> p;
       in >> d.label;
     }
     f.edges.resize(size_t(std::max(ne, 0)));
-    for (auto &e : f.edges) in >> e.first >> e.second;
+    for (auto& e : f.edges) in >> e.first >> e.second;
     in >> ni;
     f.ignored.resize(size_t(std::max(ni, 0)));
-    for (int32_t &b : f.ignored) in >> b;
+    for (int32_t& b : f.ignored) in >> b;
     if (!in) return ::testing::AssertionFailure() << "function " << i << " (" << f.name << ") is cut short";
     g.functions.push_back(std::move(f));
   }
@@ -361,7 +363,7 @@ inline ::testing::AssertionResult parse_graph(const std::string &text, TextGraph
   return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult parse_coverage(const std::string &text, TextCoverage &c) {
+inline ::testing::AssertionResult parse_coverage(const std::string& text, TextCoverage& c) {
   std::istringstream in(text);
   int32_t nf = 0;
   if (!(in >> c.module_id >> nf)) return ::testing::AssertionFailure() << "bad coverage header";
@@ -369,8 +371,8 @@ inline ::testing::AssertionResult parse_coverage(const std::string &text, TextCo
     int32_t nb = 0, nd = 0;
     in >> nb >> nd;
     std::vector<int64_t> blocks(size_t(std::max(nb, 0))), decisions(size_t(std::max(nd, 0)));
-    for (auto &v : blocks) in >> v;
-    for (auto &v : decisions) in >> v;
+    for (auto& v : blocks) in >> v;
+    for (auto& v : decisions) in >> v;
     if (!in) return ::testing::AssertionFailure() << "coverage function " << i << " is cut short";
     c.functions.emplace_back(std::move(blocks), std::move(decisions));
   }
@@ -381,16 +383,16 @@ inline ::testing::AssertionResult parse_coverage(const std::string &text, TextCo
 
 // True when every block is reachable from block 0 and reaches block 1, along
 // decisions and edges.
-inline ::testing::AssertionResult on_entry_exit_paths(const TextFunction &f) {
+inline ::testing::AssertionResult on_entry_exit_paths(const TextFunction& f) {
   size_t n = f.blocks.size();
   std::vector<std::vector<int32_t>> succ(n), pred(n);
   auto add = [&](int32_t s, int32_t t) {
     succ[size_t(s)].push_back(t);
     pred[size_t(t)].push_back(s);
   };
-  for (const auto &d : f.decisions) add(d.source, d.target);
-  for (const auto &e : f.edges) add(e.first, e.second);
-  auto reach = [&](const std::vector<std::vector<int32_t>> &adj, int32_t from) {
+  for (const auto& d : f.decisions) add(d.source, d.target);
+  for (const auto& e : f.edges) add(e.first, e.second);
+  auto reach = [&](const std::vector<std::vector<int32_t>>& adj, int32_t from) {
     std::vector<char> seen(n, 0);
     std::vector<int32_t> stack{from};
     seen[size_t(from)] = 1;

@@ -12,7 +12,7 @@ namespace {
 
 const std::string Tool = SBWEIGH_GCOV_BIN;
 
-std::string expected_graph(const std::string &name, int32_t module_id) {
+std::string expected_graph(const std::string& name, int32_t module_id) {
   gcov::Notes notes;
   std::string path = program(name) + ".gcno";
   EXPECT_TRUE(gcov::read_notes(path, read_bytes(path), notes).is_ok());
@@ -21,9 +21,9 @@ std::string expected_graph(const std::string &name, int32_t module_id) {
   return gcov::format_graph_info(module_id, module.functions);
 }
 
-std::vector<std::string> files_in(const fs::path &dir) {
+std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -69,7 +69,7 @@ TEST(GcovCommand, OutputsDefaultToStandardOutput) {
   TextCoverage z;
   ASSERT_TRUE(parse_coverage(read_text(cov), z));
   ASSERT_FALSE(z.functions.empty());
-  for (const auto &[blocks, decisions] : z.functions) {
+  for (const auto& [blocks, decisions] : z.functions) {
     for (int64_t v : blocks) EXPECT_EQ(v, 0);
     for (int64_t v : decisions) EXPECT_EQ(v, 0);
   }
@@ -83,7 +83,7 @@ TEST(GcovCommand, HelpGoesToStandardOutput) {
   EXPECT_EQ(r.err, "");
 }
 
-void expect_refused(const RunResult &r, const std::string &start, const std::string &part) {
+void expect_refused(const RunResult& r, const std::string& start, const std::string& part) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("sbweigh-gcov: " + start, 0), 0u) << r.err;
@@ -109,7 +109,7 @@ TEST(GcovCommand, BadCommandLinesAreRefused) {
       {{"--graph", (dir / "a").string(), "--coverage", (dir / "a").string(), notes}, "name the same file"},
       {{"--graph", notes, notes}, "would overwrite an input"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::vector<std::string> words{Tool};
     words.insert(words.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(c.part);
@@ -121,22 +121,22 @@ TEST(GcovCommand, BadCommandLinesAreRefused) {
 // Real files, spoiled one way each. The outputs exist beforehand and must
 // come out untouched, with no temporary file left beside them.
 struct Spoiled {
-  const char *what;
-  std::function<void(Bytes &notes, Bytes &data)> spoil;
+  const char* what;
+  std::function<void(Bytes& notes, Bytes& data)> spoil;
   bool in_data;  // the message names the data file (else the notes file)
-  const char *part;
+  const char* part;
 };
 
-void put_word(Bytes &b, size_t at, uint32_t v) {
+void put_word(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<unsigned char>(v >> (8 * i));
 }
 
-uint32_t get_word(const Bytes &b, size_t at) {
+uint32_t get_word(const Bytes& b, size_t at) {
   return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
 }
 
 // Offset of the first record with `tag`.
-size_t record_at(const Bytes &b, uint32_t tag) {
+size_t record_at(const Bytes& b, uint32_t tag) {
   size_t pos = get_word(b, 0) == gcov::NotesMagic ? 16 + 4 + get_word(b, 16) + 4 : 16;
   while (pos + 8 <= b.size() && get_word(b, pos) != tag) pos += 8 + get_word(b, pos + 4) % 0x80000000u;
   EXPECT_LT(pos + 8, b.size()) << "no record " << tag;
@@ -148,28 +148,27 @@ TEST(GcovCommand, BadFilesAreRefusedWithoutTouchingTheOutputs) {
   const Bytes other_data = read_bytes(program("loop_zero") + ".gcda");
   const Bytes same_source_data = read_bytes(program("loop_three") + ".gcda");
   const Spoiled cases[] = {
-      {"wrong magic", [](Bytes &n, Bytes &) { n[1] = 'X'; }, false, "bad magic"},
-      {"wrong version", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4131312a); }, false, "unsupported version 'A11*'"},
-      {"notes cut inside a record", [](Bytes &n, Bytes &) { n.resize(n.size() / 2 + 1); }, false, "truncated"},
-      {"data cut short", [](Bytes &, Bytes &d) { d.resize(d.size() - 3); }, true, "truncated"},
+      {"wrong magic", [](Bytes& n, Bytes&) { n[1] = 'X'; }, false, "bad magic"},
+      {"wrong version", [](Bytes& n, Bytes&) { put_word(n, 4, 0x4131312a); }, false, "unsupported version 'A11*'"},
+      {"notes cut inside a record", [](Bytes& n, Bytes&) { n.resize(n.size() / 2 + 1); }, false, "truncated"},
+      {"data cut short", [](Bytes&, Bytes& d) { d.resize(d.size() - 3); }, true, "truncated"},
       {"record longer than the file",
-       [](Bytes &n, Bytes &) { put_word(n, record_at(n, gcov::TagArcs) + 4, 0x7ffffff0); }, false,
+       [](Bytes& n, Bytes&) { put_word(n, record_at(n, gcov::TagArcs) + 4, 0x7ffffff0); }, false,
        "longer than the file"},
-      {"block out of range",
-       [](Bytes &n, Bytes &) { put_word(n, record_at(n, gcov::TagArcs) + 12, 0x7fff); }, false,
+      {"block out of range", [](Bytes& n, Bytes&) { put_word(n, record_at(n, gcov::TagArcs) + 12, 0x7fff); }, false,
        "block 32767 is out of range"},
-      {"checksum mismatch", [](Bytes &, Bytes &d) { put_word(d, record_at(d, gcov::TagFunction) + 16, 1); }, true,
+      {"checksum mismatch", [](Bytes&, Bytes& d) { put_word(d, record_at(d, gcov::TagFunction) + 16, 1); }, true,
        "checksums of function"},
       {"arc count mismatch",
-       [](Bytes &, Bytes &d) {
+       [](Bytes&, Bytes& d) {
          size_t at = record_at(d, gcov::TagArcCounts) + 4;
          put_word(d, at, get_word(d, at) - 8);
        },
        true, "arc counts, the notes file"},
-      {"data of another program", [&](Bytes &, Bytes &d) { d = other_data; }, true, "does not match the notes file"},
-      {"data of another compilation", [&](Bytes &, Bytes &d) { d = same_source_data; }, true, "stamp"},
+      {"data of another program", [&](Bytes&, Bytes& d) { d = other_data; }, true, "does not match the notes file"},
+      {"data of another compilation", [&](Bytes&, Bytes& d) { d = same_source_data; }, true, "stamp"},
   };
-  for (const Spoiled &c : cases) {
+  for (const Spoiled& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path dir = work_dir();
     Bytes n = notes, d = data;

@@ -14,7 +14,7 @@
 
 #include "GcovCrossCheck.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: gcov_crosscheck NOTES DATA REFERENCE\n");
     return 2;

@@ -36,7 +36,7 @@ struct Checked {
 
 // Runs the reader on the object at `base` (in its directory, as a user would)
 // and compares.
-Checked check(const std::string &compiler, const std::string &reader, const std::string &base) {
+Checked check(const std::string& compiler, const std::string& reader, const std::string& base) {
   fs::path dir = fs::path(base).parent_path();
   std::string data = fs::path(base).filename().string() + ".gcda";
   bool gcc = compiler.rfind("gcc", 0) == 0;
@@ -60,12 +60,12 @@ Checked check(const std::string &compiler, const std::string &reader, const std:
   return c;
 }
 
-std::vector<std::string> objects_of(const std::string &compiler) {
+std::vector<std::string> objects_of(const std::string& compiler) {
   std::vector<std::string> objects;
-  for (const char *name : {"loop_zero", "loop_three", "switch", "early", "never", "exit", "cxx", "cxx_O2"})
+  for (const char* name : {"loop_zero", "loop_three", "switch", "early", "never", "exit", "cxx", "cxx_O2"})
     objects.push_back(program(compiler, name));
-  for (const char *name : {"multi", "multi_O2"})
-    for (const char *o : {"main", "table"}) objects.push_back(object(compiler, name, o));
+  for (const char* name : {"multi", "multi_O2"})
+    for (const char* o : {"main", "table"}) objects.push_back(object(compiler, name, o));
   return objects;
 }
 
@@ -83,13 +83,13 @@ TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
   crosscheck::Coverage read;
   ASSERT_TRUE(crosscheck::read_gcov_json(first + "\n" + second + "\n", read).is_ok());
   ASSERT_EQ(read.functions.count("f"), 1u);
-  const crosscheck::Function &f = read.functions.at("f");
+  const crosscheck::Function& f = read.functions.at("f");
   EXPECT_EQ(f.start_line, 3);
   EXPECT_EQ(f.runs, 2u);
   EXPECT_EQ(f.blocks, 4);
   EXPECT_EQ(f.blocks_executed, 3);
   ASSERT_EQ(read.lines.size(), 3u);
-  const crosscheck::Line &branching = read.lines.at({"a.c", 4});
+  const crosscheck::Line& branching = read.lines.at({"a.c", 4});
   EXPECT_TRUE(branching.executed);
   EXPECT_EQ(branching.branches, (std::vector<crosscheck::Branch>{{0, false, true}, {2, true, false}}));  // sorted
   EXPECT_FALSE(read.lines.at({"a.c", 5}).executed);
@@ -98,7 +98,7 @@ TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
   EXPECT_EQ(read.lines.at({"b.c", 1}).branches,
             (std::vector<crosscheck::Branch>{{7, false, false}, {2147483647, false, false}}));
 
-  for (const char *bad : {"{\"files\": [}", "{\"files\": []} x", "{\"other\": 1}", "[1, 2,]"}) {
+  for (const char* bad : {"{\"files\": [}", "{\"files\": []} x", "{\"other\": 1}", "[1, 2,]"}) {
     crosscheck::Coverage refused;
     EXPECT_FALSE(crosscheck::read_gcov_json(bad, refused).is_ok()) << bad;
   }
@@ -110,8 +110,8 @@ TEST(GcovCrossCheck, ReadsGcovsDocumentsOneAfterAnother) {
 TEST(GcovCrossCheck, NoDifferenceWithTheCompilersReadersButTheirRules) {
   std::map<std::string, std::string> found = readers();
   if (found.empty()) GTEST_SKIP() << "no gcov or llvm-cov installed";
-  for (const auto &[compiler, reader] : found)
-    for (const std::string &base : objects_of(compiler)) {
+  for (const auto& [compiler, reader] : found)
+    for (const std::string& base : objects_of(compiler)) {
       SCOPED_TRACE(base);
       Checked c = check(compiler, reader, base);
       EXPECT_EQ(c.report.unexplained(), 0u) << c.report.text();
@@ -125,8 +125,8 @@ TEST(GcovCrossCheck, NoDifferenceWithTheCompilersReadersButTheirRules) {
 // Whatever the compiler made of the code (-O2 included): no position outside
 // its function's lines, no label twice in a function.
 TEST(GcovCrossCheck, PositionsStayInTheirFunctionAndLabelsAreUnique) {
-  for (const std::string &compiler : compilers())
-    for (const std::string &base : objects_of(compiler)) {
+  for (const std::string& compiler : compilers())
+    for (const std::string& base : objects_of(compiler)) {
       gcov::Notes notes;
       gcov::Module module;
       ASSERT_TRUE(gcov::read_notes_file(base + ".gcno", notes).is_ok());
@@ -143,7 +143,7 @@ TEST(GcovCrossCheck, TheRulesAreMetWhereDocumented) {
   std::map<std::string, std::string> found = readers();
   struct Example {
     const char *compiler, *program, *object;
-    const char *rule;
+    const char* rule;
     std::string example;  // a part of the first case met
   };
   std::string label = "multi/table.c:" + std::to_string(marker_line(source("multi/table.c"), "label"));
@@ -153,12 +153,12 @@ TEST(GcovCrossCheck, TheRulesAreMetWhereDocumented) {
       {"gcc-12", "cxx", "cxx", "gcov leaves out artificial functions", "C2Ev"},
       {"clang-16", "cxx", "cxx", "llvm-cov repeats", "stl_vector.h:366"},
   };
-  for (const Example &e : examples) {
+  for (const Example& e : examples) {
     if (!found.count(e.compiler)) continue;
     SCOPED_TRACE(std::string(e.compiler) + " " + e.program);
     Checked c = check(e.compiler, found[e.compiler], object(e.compiler, e.program, e.object));
     bool met = false;
-    for (const crosscheck::Difference &d : c.report.differences)
+    for (const crosscheck::Difference& d : c.report.differences)
       if (d.rule.find(e.rule) == 0 && d.example.find(e.example) != std::string::npos) met = true;
     EXPECT_TRUE(met) << c.report.text();
   }

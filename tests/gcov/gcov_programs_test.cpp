@@ -14,7 +14,7 @@ using namespace gcov_test;
 
 namespace {
 
-bool is_clang(const std::string &compiler) { return compiler.rfind("clang", 0) == 0; }
+bool is_clang(const std::string& compiler) { return compiler.rfind("clang", 0) == 0; }
 
 // Each one-file program as built and run: its name and its source.
 const std::vector<std::pair<std::string, std::string>> Programs = {
@@ -31,11 +31,11 @@ struct Object {
 
 std::vector<Object> all_objects() {
   std::vector<Object> objects;
-  for (const std::string &cc : compilers()) {
-    for (const auto &[name, file] : Programs) objects.push_back({cc, name, name});
-    for (const char *p : {"multi", "multi_O2"})
-      for (const char *o : {"main", "table"}) objects.push_back({cc, p, o});
-    for (const char *p : {"cxx", "cxx_O2"}) objects.push_back({cc, p, p});
+  for (const std::string& cc : compilers()) {
+    for (const auto& [name, file] : Programs) objects.push_back({cc, name, name});
+    for (const char* p : {"multi", "multi_O2"})
+      for (const char* o : {"main", "table"}) objects.push_back({cc, p, o});
+    for (const char* p : {"cxx", "cxx_O2"}) objects.push_back({cc, p, p});
   }
   return objects;
 }
@@ -46,22 +46,22 @@ struct Converted {
   gcov::Module module;
   std::string source;
 
-  const gcov::FunctionGraph &graph(const std::string &name) const { return module.functions.at(index(name)); }
-  const gcov::FunctionCoverage &coverage(const std::string &name) const { return module.coverage.at(index(name)); }
-  size_t index(const std::string &name) const {
+  const gcov::FunctionGraph& graph(const std::string& name) const { return module.functions.at(index(name)); }
+  const gcov::FunctionCoverage& coverage(const std::string& name) const { return module.coverage.at(index(name)); }
+  size_t index(const std::string& name) const {
     for (size_t i = 0; i < module.functions.size(); ++i)
       if (module.functions[i].name == name) return i;
     ADD_FAILURE() << "no function " << name;
     return module.functions.size();
   }
-  int32_t line(const std::string &marker) const {
+  int32_t line(const std::string& marker) const {
     int32_t l = marker_line(source, marker);
     EXPECT_GT(l, 0) << "no marker @" << marker << " in " << source;
     return l;
   }
 };
 
-Converted convert_object(const std::string &base, bool with_data = true) {
+Converted convert_object(const std::string& base, bool with_data = true) {
   Converted c;
   std::string notes_path = base + ".gcno", data_path = base + ".gcda";
   Status st = gcov::read_notes_file(notes_path, c.notes);
@@ -75,16 +75,16 @@ Converted convert_object(const std::string &base, bool with_data = true) {
   return c;
 }
 
-Converted convert(const std::string &compiler, const std::string &program_name, bool with_data = true) {
+Converted convert(const std::string& compiler, const std::string& program_name, bool with_data = true) {
   Converted c = convert_object(program(compiler, program_name), with_data);
-  for (const auto &[name, file] : Programs)
+  for (const auto& [name, file] : Programs)
     if (name == program_name) c.source = source(file);
   return c;
 }
 
 // ---------------------------------------------------------------------------
 
-uint32_t word_at(const Bytes &b, size_t at) {
+uint32_t word_at(const Bytes& b, size_t at) {
   return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
 }
 
@@ -93,22 +93,23 @@ uint32_t word_at(const Bytes &b, size_t at) {
 // strings and lengths are counted, and how the files end.
 TEST(GcovPrograms, FilesHaveTheLayoutTheReaderExpects) {
   struct Expected {
-    const char *compiler;
-    const char *version;  // as the file's bytes hold it
+    const char* compiler;
+    const char* version;  // as the file's bytes hold it
     gcov::Layout layout;
-    const char *described;
+    const char* described;
   } expected[] = {
       {"gcc-11", "*31B", gcov::Layout::Gcc11, "GCC 11.3"},
       {"gcc-12", "*22B", gcov::Layout::Gcc12, "GCC 12.2"},
       {"clang-14", "*804", gcov::Layout::Clang, "the GCC 4.8 layout"},
       {"clang-16", "*804", gcov::Layout::Clang, "the GCC 4.8 layout"},
   };
-  for (const Expected &e : expected) {
+  for (const Expected& e : expected) {
     const std::vector<std::string> found = compilers();
     if (std::find(found.begin(), found.end(), e.compiler) == found.end()) continue;
-    for (const auto &[name, file] : Programs) {
+    for (const auto& [name, file] : Programs) {
       SCOPED_TRACE(std::string(e.compiler) + " " + name);
-      Bytes notes = read_bytes(program(e.compiler, name) + ".gcno"), data = read_bytes(program(e.compiler, name) + ".gcda");
+      Bytes notes = read_bytes(program(e.compiler, name) + ".gcno"),
+            data = read_bytes(program(e.compiler, name) + ".gcda");
       ASSERT_GE(notes.size(), 24u);
       ASSERT_GE(data.size(), 20u);
       EXPECT_EQ(std::string(notes.begin(), notes.begin() + 8), std::string("oncg") + e.version);
@@ -146,12 +147,12 @@ TEST(GcovPrograms, FilesHaveTheLayoutTheReaderExpects) {
 }
 
 TEST(GcovPrograms, EveryFileOfEveryCompilerConverts) {
-  for (const Object &o : all_objects()) {
+  for (const Object& o : all_objects()) {
     SCOPED_TRACE(o.what());
     Converted c = convert_object(o.path());
     EXPECT_FALSE(c.module.functions.empty());
     for (size_t i = 0; i < c.module.functions.size(); ++i) {
-      const gcov::FunctionGraph &g = c.module.functions[i];
+      const gcov::FunctionGraph& g = c.module.functions[i];
       EXPECT_EQ(g.block_lines.size(), size_t(g.num_blocks));
       EXPECT_LT(size_t(g.file), c.module.files.size());
       EXPECT_EQ(c.module.files[size_t(g.file)], c.notes.files[c.notes.functions[i].file]);
@@ -161,11 +162,11 @@ TEST(GcovPrograms, EveryFileOfEveryCompilerConverts) {
 
 TEST(GcovPrograms, EveryFunctionOfTheSourceIsConvertedInNotesOrder) {
   const std::map<std::string, std::set<std::string>> expected = {
-      {"loop_zero", {"main", "sum_to"}}, {"switch", {"main", "name_of"}},   {"early", {"main", "parse"}},
+      {"loop_zero", {"main", "sum_to"}},   {"switch", {"main", "name_of"}}, {"early", {"main", "parse"}},
       {"never", {"main", "never_called"}}, {"exit", {"main", "check"}},
   };
-  for (const std::string &cc : compilers())
-    for (const auto &[program_name, names] : expected) {
+  for (const std::string& cc : compilers())
+    for (const auto& [program_name, names] : expected) {
       Converted c = convert(cc, program_name);
       std::set<std::string> got;
       for (size_t i = 0; i < c.module.functions.size(); ++i) {
@@ -182,13 +183,13 @@ TEST(GcovPrograms, EveryFunctionOfTheSourceIsConvertedInNotesOrder) {
 struct BranchCase {
   std::string program, function;
   int blocks;
-  std::string branch;                      // marker of the branching line
-  std::vector<std::string> labels;         // after "L<line>:"; markers in <> become their line
-  std::vector<std::string> covered;        // the labels covered after the run
-  size_t decisions;                        // in the whole function
+  std::string branch;                // marker of the branching line
+  std::vector<std::string> labels;   // after "L<line>:"; markers in <> become their line
+  std::vector<std::string> covered;  // the labels covered after the run
+  size_t decisions;                  // in the whole function
 };
 
-std::string expand(const Converted &c, std::string text) {
+std::string expand(const Converted& c, std::string text) {
   for (size_t open; (open = text.find('<')) != std::string::npos;) {
     size_t close = text.find('>', open);
     text.replace(open, close - open + 1, std::to_string(c.line(text.substr(open + 1, close - open - 1))));
@@ -196,11 +197,11 @@ std::string expand(const Converted &c, std::string text) {
   return text;
 }
 
-void check_branches(const std::string &cc, const BranchCase &bc) {
+void check_branches(const std::string& cc, const BranchCase& bc) {
   SCOPED_TRACE(cc + " " + bc.program + " " + bc.function);
   Converted c = convert(cc, bc.program);
-  const gcov::FunctionGraph &g = c.graph(bc.function);
-  const gcov::FunctionCoverage &cov = c.coverage(bc.function);
+  const gcov::FunctionGraph& g = c.graph(bc.function);
+  const gcov::FunctionCoverage& cov = c.coverage(bc.function);
   if (bc.blocks) {
     EXPECT_EQ(g.num_blocks, bc.blocks);
   }
@@ -214,9 +215,9 @@ void check_branches(const std::string &cc, const BranchCase &bc) {
     if (cov.decisions[d] > 0) covered.insert(g.decisions[d].label);
   }
   std::vector<std::string> want_labels;
-  for (const std::string &l : bc.labels) want_labels.push_back(prefix + expand(c, l));
+  for (const std::string& l : bc.labels) want_labels.push_back(prefix + expand(c, l));
   std::set<std::string> want_covered;
-  for (const std::string &l : bc.covered) want_covered.insert(prefix + expand(c, l));
+  for (const std::string& l : bc.covered) want_covered.insert(prefix + expand(c, l));
   std::sort(labels.begin(), labels.end());
   std::sort(want_labels.begin(), want_labels.end());
   EXPECT_EQ(labels, want_labels);
@@ -228,8 +229,13 @@ TEST(GcovPrograms, BranchesBecomeLabelledDecisionsWithTheirCoverage) {
       {"loop_zero", "sum_to", 7, "loop", {"taken", "fallthrough"}, {"fallthrough"}, 2},
       {"loop_three", "sum_to", 7, "loop", {"taken", "fallthrough"}, {"taken", "fallthrough"}, 2},
       {"loop_zero", "main", 9, "main_arg", {"fallthrough", "taken"}, {"fallthrough"}, 2},
-      {"switch", "name_of", 8, "switch",
-       {"case_L<default>", "case_L<case1>", "case_L<case2>", "case_L<case5>"}, {"case_L<case2>"}, 4},
+      {"switch",
+       "name_of",
+       8,
+       "switch",
+       {"case_L<default>", "case_L<case1>", "case_L<case2>", "case_L<case5>"},
+       {"case_L<case2>"},
+       4},
       {"early", "parse", 10, "null", {"fallthrough", "taken"}, {"fallthrough"}, 6},
       {"never", "never_called", 6, "never", {"fallthrough", "taken"}, {}, 2},
       {"exit", "check", 6, "check", {"fallthrough", "taken"}, {"fallthrough"}, 2},
@@ -239,23 +245,27 @@ TEST(GcovPrograms, BranchesBecomeLabelledDecisionsWithTheirCoverage) {
   const BranchCase clang_cases[] = {
       {"loop_zero", "sum_to", 0, "loop", {"to_L<body>", "to_L<return>"}, {"to_L<return>"}, 2},
       {"loop_three", "sum_to", 0, "loop", {"to_L<body>", "to_L<return>"}, {"to_L<body>", "to_L<return>"}, 2},
-      {"switch", "name_of", 0, "switch",
+      {"switch",
+       "name_of",
+       0,
+       "switch",
        {"case_L<default_return>", "case_L<case1_return>", "case_L<case2_return>", "case_L<case5_return>"},
-       {"case_L<case2_return>"}, 4},
+       {"case_L<case2_return>"},
+       4},
       {"never", "never_called", 0, "never", {"to_L<never_return>", "to_L<never_zero>"}, {}, 2},
   };
-  for (const std::string &cc : compilers()) {
+  for (const std::string& cc : compilers()) {
     if (is_clang(cc)) {
-      for (const BranchCase &bc : clang_cases) check_branches(cc, bc);
+      for (const BranchCase& bc : clang_cases) check_branches(cc, bc);
     } else {
-      for (const BranchCase &bc : gcc_cases) check_branches(cc, bc);
+      for (const BranchCase& bc : gcc_cases) check_branches(cc, bc);
     }
   }
 }
 
 // True when block b of g lists `line` of the function's own file.
-bool holds(const gcov::FunctionGraph &g, int32_t b, int32_t line) {
-  for (const gcov::SourceLine &l : g.block_lines[size_t(b)])
+bool holds(const gcov::FunctionGraph& g, int32_t b, int32_t line) {
+  for (const gcov::SourceLine& l : g.block_lines[size_t(b)])
     if (l.file == g.file && l.line == line) return true;
   return false;
 }
@@ -269,20 +279,26 @@ struct BlockCase {
 
 TEST(GcovPrograms, BlocksAreCoveredAsTheInputDecides) {
   const BlockCase cases[] = {
-      {"loop_zero", "sum_to", "body", false, false},     {"switch", "name_of", "case5_return", false, false},
-      {"loop_three", "sum_to", "body", true, false},     {"switch", "name_of", "case2_return", true, false},
-      {"switch", "name_of", "case1_return", false, false}, {"switch", "name_of", "default_return", false, false},
-      {"early", "parse", "early", true, false},          {"early", "parse", "rest", false, false},
-      {"never", "never_called", "never", false, false},  {"exit", "check", "exit", true, false},
-      {"exit", "main", "call", true, false},             {"exit", "main", "after", false, true},
+      {"loop_zero", "sum_to", "body", false, false},
+      {"switch", "name_of", "case5_return", false, false},
+      {"loop_three", "sum_to", "body", true, false},
+      {"switch", "name_of", "case2_return", true, false},
+      {"switch", "name_of", "case1_return", false, false},
+      {"switch", "name_of", "default_return", false, false},
+      {"early", "parse", "early", true, false},
+      {"early", "parse", "rest", false, false},
+      {"never", "never_called", "never", false, false},
+      {"exit", "check", "exit", true, false},
+      {"exit", "main", "call", true, false},
+      {"exit", "main", "after", false, true},
   };
-  for (const std::string &cc : compilers())
-    for (const BlockCase &bc : cases) {
+  for (const std::string& cc : compilers())
+    for (const BlockCase& bc : cases) {
       if (bc.gcc_only && is_clang(cc)) continue;
       SCOPED_TRACE(cc + " " + bc.program + " " + bc.function + " @" + bc.marker);
       Converted c = convert(cc, bc.program);
-      const gcov::FunctionGraph &g = c.graph(bc.function);
-      const gcov::FunctionCoverage &cov = c.coverage(bc.function);
+      const gcov::FunctionGraph& g = c.graph(bc.function);
+      const gcov::FunctionCoverage& cov = c.coverage(bc.function);
       int32_t line = c.line(bc.marker);
       int found = 0;
       for (int32_t b = 2; b < g.num_blocks; ++b) {
@@ -296,12 +312,12 @@ TEST(GcovPrograms, BlocksAreCoveredAsTheInputDecides) {
 }
 
 TEST(GcovPrograms, NeverCalledFunctionIsUncoveredThroughout) {
-  for (const std::string &cc : compilers()) {
+  for (const std::string& cc : compilers()) {
     SCOPED_TRACE(cc);
     Converted c = convert(cc, "never");
     // GCC writes its counters in the negative-length form, Clang as zeros.
     EXPECT_TRUE(c.counts.at(c.index("never_called")).present);
-    const gcov::FunctionCoverage &cov = c.coverage("never_called");
+    const gcov::FunctionCoverage& cov = c.coverage("never_called");
     for (int32_t v : cov.blocks) EXPECT_EQ(v, 0);
     for (int32_t v : cov.decisions) EXPECT_EQ(v, 0);
     for (int32_t v : c.coverage("main").blocks) EXPECT_EQ(v, 1);
@@ -309,18 +325,18 @@ TEST(GcovPrograms, NeverCalledFunctionIsUncoveredThroughout) {
 }
 
 TEST(GcovPrograms, ExitCallLeadsToTheExitBlockByAPlainEdge) {
-  for (const std::string &cc : compilers()) {
+  for (const std::string& cc : compilers()) {
     if (is_clang(cc)) continue;  // Clang has no fake arcs: exit() ends its block's path like a return
     SCOPED_TRACE(cc);
     Converted c = convert(cc, "exit");
-    const gcov::FunctionGraph &g = c.graph("check");
+    const gcov::FunctionGraph& g = c.graph("check");
     int32_t line = c.line("exit");
     for (int32_t b = 2; b < g.num_blocks; ++b) {
       if (!holds(g, b, line)) continue;
       std::vector<int32_t> successors;
-      for (const auto &[s, t] : g.edges)
+      for (const auto& [s, t] : g.edges)
         if (s == b) successors.push_back(t);
-      for (const auto &d : g.decisions) EXPECT_NE(d.source, b);
+      for (const auto& d : g.decisions) EXPECT_NE(d.source, b);
       EXPECT_EQ(successors, std::vector<int32_t>{int32_t(gcov::ExitBlock)}) << "block " << b;
     }
     // The program ended inside check: main's code after the call never ran, yet
@@ -332,12 +348,12 @@ TEST(GcovPrograms, ExitCallLeadsToTheExitBlockByAPlainEdge) {
 // C++: a call inside try gets a throw arm (GCC), templates give one function
 // per instantiation with their own display names.
 TEST(GcovPrograms, CxxCallsThrowAndTemplatesAreNamed) {
-  for (const std::string &cc : compilers()) {
+  for (const std::string& cc : compilers()) {
     SCOPED_TRACE(cc);
     Converted c = convert_object(program(cc, "cxx"));
     std::set<std::string> displayed;
-    for (const gcov::FunctionGraph &g : c.module.functions) displayed.insert(g.display_name);
-    for (const char *name : {"Stack<int>::pop()", "Stack<int>::push(int const&)",
+    for (const gcov::FunctionGraph& g : c.module.functions) displayed.insert(g.display_name);
+    for (const char* name : {"Stack<int>::pop()", "Stack<int>::push(int const&)",
                              "Stack<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
                              ">::push(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
                              "const&)",
@@ -347,8 +363,8 @@ TEST(GcovPrograms, CxxCallsThrowAndTemplatesAreNamed) {
     size_t index = 0;
     while (index < c.module.functions.size() && c.module.functions[index].display_name.rfind("apply(", 0) != 0) ++index;
     ASSERT_LT(index, c.module.functions.size()) << "no function apply";
-    const gcov::FunctionGraph &apply = c.module.functions[index];
-    const gcov::FunctionCoverage &cov = c.module.coverage[index];
+    const gcov::FunctionGraph& apply = c.module.functions[index];
+    const gcov::FunctionCoverage& cov = c.module.coverage[index];
     std::string file = c.module.files.at(size_t(apply.file));
     EXPECT_EQ(file.substr(file.size() - 12), "cxx/main.cpp");
     if (is_clang(cc)) continue;  // Clang marks no arc, so no throw arm is told apart
@@ -358,15 +374,15 @@ TEST(GcovPrograms, CxxCallsThrowAndTemplatesAreNamed) {
       if (apply.decisions[d].kind == gcov::DecisionKind::Throw && cov.decisions[d] > 0)
         thrown.insert(apply.decisions[d].line.line);
     EXPECT_EQ(thrown, (std::set<int32_t>{marker_line(source("cxx/main.cpp"), "pop"),
-                                          marker_line(source("cxx/main.cpp"), "push")}));
+                                         marker_line(source("cxx/main.cpp"), "push")}));
   }
 }
 
 TEST(GcovPrograms, DerivedCountsConserveFlowEverywhere) {
-  for (const Object &o : all_objects()) {
+  for (const Object& o : all_objects()) {
     Converted c = convert_object(o.path());
     for (size_t i = 0; i < c.notes.functions.size(); ++i) {
-      const gcov::NotesFunction &f = c.notes.functions[i];
+      const gcov::NotesFunction& f = c.notes.functions[i];
       std::vector<uint64_t> arcs = c.counts[i].arc_counts;
       ASSERT_TRUE(gcov::solve_arc_counts(f, arcs)) << o.what() << " " << f.name;
       std::vector<uint64_t> in(f.num_blocks, 0), out(f.num_blocks, 0);
@@ -374,7 +390,8 @@ TEST(GcovPrograms, DerivedCountsConserveFlowEverywhere) {
         out[f.arcs[a].source] += arcs[a];
         in[f.arcs[a].target] += arcs[a];
       }
-      for (uint32_t b = 2; b < f.num_blocks; ++b) EXPECT_EQ(in[b], out[b]) << o.what() << " " << f.name << " block " << b;
+      for (uint32_t b = 2; b < f.num_blocks; ++b)
+        EXPECT_EQ(in[b], out[b]) << o.what() << " " << f.name << " block " << b;
       EXPECT_EQ(out[gcov::EntryBlock], in[gcov::ExitBlock]) << o.what() << " " << f.name;
       if (f.name == "main") {
         EXPECT_EQ(out[gcov::EntryBlock], 1u) << o.what() << ": main ran once";
@@ -384,7 +401,7 @@ TEST(GcovPrograms, DerivedCountsConserveFlowEverywhere) {
 }
 
 TEST(GcovPrograms, TextsReadBackAsOneConsistentModule) {
-  for (const Object &o : all_objects()) {
+  for (const Object& o : all_objects()) {
     SCOPED_TRACE(o.what());
     Converted c = convert_object(o.path());
     TextGraph g;
@@ -398,8 +415,8 @@ TEST(GcovPrograms, TextsReadBackAsOneConsistentModule) {
     ASSERT_EQ(cov.functions.size(), g.functions.size());
     bool one_file = o.program != "multi" && o.program != "multi_O2" && o.program != "cxx_O2";
     for (size_t i = 0; i < g.functions.size(); ++i) {
-      const TextFunction &t = g.functions[i];
-      const gcov::FunctionGraph &fg = c.module.functions[i];
+      const TextFunction& t = g.functions[i];
+      const gcov::FunctionGraph& fg = c.module.functions[i];
       EXPECT_EQ(t.name, c.notes.functions[i].name);
       EXPECT_EQ(size_t(t.num_blocks), cov.functions[i].first.size());
       EXPECT_EQ(t.decisions.size(), cov.functions[i].second.size());
@@ -407,13 +424,13 @@ TEST(GcovPrograms, TextsReadBackAsOneConsistentModule) {
       EXPECT_TRUE(t.ignored.empty());
       // Positions stay within the function's own lines.
       auto inside = [&](int32_t line) { return line == 0 || (t.position[0] <= line && line <= t.position[2]); };
-      for (const auto &p : t.blocks) {
+      for (const auto& p : t.blocks) {
         EXPECT_LE(p[0], p[2]);
         EXPECT_TRUE(inside(p[0]) && inside(p[2])) << t.name;
       }
       std::set<std::string> labels;
       for (size_t k = 0; k < t.decisions.size(); ++k) {
-        const TextDecision &d = t.decisions[k];
+        const TextDecision& d = t.decisions[k];
         EXPECT_TRUE(inside(d.position[0])) << t.name << " " << d.label;
         EXPECT_TRUE(labels.insert(d.label).second) << "label used twice: " << d.label;
         EXPECT_EQ(d.ignored, 0);
@@ -430,11 +447,11 @@ TEST(GcovPrograms, TextsReadBackAsOneConsistentModule) {
 }
 
 TEST(GcovPrograms, WithoutDataNothingIsCovered) {
-  for (const std::string &cc : compilers()) {
+  for (const std::string& cc : compilers()) {
     Converted c = convert(cc, "loop_three", false);
     Converted with = convert(cc, "loop_three");
     EXPECT_EQ(gcov::format_graph_info(0, c.module.functions), gcov::format_graph_info(0, with.module.functions));
-    for (const gcov::FunctionCoverage &f : c.module.coverage) {
+    for (const gcov::FunctionCoverage& f : c.module.coverage) {
       for (int32_t v : f.blocks) EXPECT_EQ(v, 0);
       for (int32_t v : f.decisions) EXPECT_EQ(v, 0);
     }
@@ -445,8 +462,8 @@ TEST(GcovPrograms, WithoutDataNothingIsCovered) {
 // falls between two records (it then reads as a shorter, well-formed file).
 // Clang's notes end with a zero record, so every cut is refused.
 TEST(GcovPrograms, TruncatedCopiesAreRefused) {
-  for (const std::string &cc : compilers())
-    for (const auto &[name, file] : Programs) {
+  for (const std::string& cc : compilers())
+    for (const auto& [name, file] : Programs) {
       SCOPED_TRACE(cc + " " + name);
       Bytes notes = read_bytes(program(cc, name) + ".gcno"), data = read_bytes(program(cc, name) + ".gcda");
       gcov::Notes full;
@@ -485,12 +502,12 @@ TEST(GcovPrograms, SpoiledCopiesNeverCrashTheReaders) {
   std::mt19937 random(20261212);
   const uint32_t nasty[] = {0, 1, 2, 3, 0x7fffffff, 0x80000000u, 0xffffffffu, 0xfffffff8u, 0x01430000, 0x01000000};
   int converted = 0, refused = 0;
-  for (const std::string &cc : compilers())
-    for (const auto &[name, file] : Programs) {
+  for (const std::string& cc : compilers())
+    for (const auto& [name, file] : Programs) {
       const Bytes notes = read_bytes(program(cc, name) + ".gcno"), data = read_bytes(program(cc, name) + ".gcda");
       for (int round = 0; round < 200; ++round) {
         Bytes n = notes, d = data;
-        Bytes &target = round % 2 ? d : n;
+        Bytes& target = round % 2 ? d : n;
         for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
           size_t at = random() % target.size();
           if (random() % 2) {
@@ -498,7 +515,8 @@ TEST(GcovPrograms, SpoiledCopiesNeverCrashTheReaders) {
           } else {
             at -= at % 4;  // words of the header and of most records are aligned
             uint32_t v = nasty[random() % std::size(nasty)];
-            for (int i = 0; i < 4 && at + i < target.size(); ++i) target[at + i] = static_cast<unsigned char>(v >> (8 * i));
+            for (int i = 0; i < 4 && at + i < target.size(); ++i)
+              target[at + i] = static_cast<unsigned char>(v >> (8 * i));
           }
         }
         gcov::Notes parsed;
@@ -513,8 +531,9 @@ TEST(GcovPrograms, SpoiledCopiesNeverCrashTheReaders) {
         }
         ++converted;
         TextGraph g;
-        ASSERT_TRUE(parse_graph(gcov::format_graph_info(0, module.functions), g)) << cc << " " << name << " round " << round;
-        for (const TextFunction &f : g.functions)
+        ASSERT_TRUE(parse_graph(gcov::format_graph_info(0, module.functions), g))
+            << cc << " " << name << " round " << round;
+        for (const TextFunction& f : g.functions)
           ASSERT_TRUE(on_entry_exit_paths(f)) << cc << " " << name << " round " << round;
       }
     }

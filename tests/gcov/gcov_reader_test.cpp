@@ -15,20 +15,20 @@
 // this test program.
 std::atomic<size_t> largest_allocation{0};
 
-void *allocate(size_t size) {
+void* allocate(size_t size) {
   size_t seen = largest_allocation.load();
   while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
   }
-  if (void *p = std::malloc(size ? size : 1)) return p;
+  if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 
-void *operator new(size_t size) { return allocate(size); }
-void *operator new[](size_t size) { return allocate(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete[](void *p, size_t) noexcept { std::free(p); }
+void* operator new(size_t size) { return allocate(size); }
+void* operator new[](size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace gcov_test;
 using gcov::ArcFake;
@@ -44,7 +44,7 @@ struct Result {
 };
 
 // Reads and converts; `data` empty: no data file.
-Result convert(const std::vector<unsigned char> &notes_bytes, const std::vector<unsigned char> &data_bytes = {}) {
+Result convert(const std::vector<unsigned char>& notes_bytes, const std::vector<unsigned char>& data_bytes = {}) {
   Result r;
   gcov::Notes notes;
   r.status = gcov::read_notes("f.gcno", notes_bytes, notes);
@@ -65,9 +65,15 @@ Result convert(const std::vector<unsigned char> &notes_bytes, const std::vector<
 SynthFunction diamond() {
   SynthFunction f;
   f.num_blocks = 6;
-  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough}, {2, 4, ArcOnTree}, {3, 5, ArcOnTree},
-            {4, 5, ArcOnTree | ArcFallthrough}, {5, 1, ArcOnTree}};
-  f.lines = {{2, {std::string("f.c"), 10u, 12u}}, {3, {std::string("f.c"), 13u}}, {4, {std::string("f.c"), 15u}},
+  f.arcs = {{0, 2, ArcFallthrough},
+            {2, 3, ArcFallthrough},
+            {2, 4, ArcOnTree},
+            {3, 5, ArcOnTree},
+            {4, 5, ArcOnTree | ArcFallthrough},
+            {5, 1, ArcOnTree}};
+  f.lines = {{2, {std::string("f.c"), 10u, 12u}},
+             {3, {std::string("f.c"), 13u}},
+             {4, {std::string("f.c"), 15u}},
              {5, {std::string("f.c"), 16u}}};
   return f;
 }
@@ -121,7 +127,7 @@ TEST(GcovReader, NamesBecomeSingleWordsAndDisplayNames) {
       {"_ZN2ns1fEiPKc", "_ZN2ns1fEiPKc", "ns::f(int, char const*)"},
       {"_Z1fv(broken", "_Z1fv(broken", "_Z1fv(broken"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SynthFunction f = diamond();
     f.name = c.name;
     Result r = convert(make_notes({f}));
@@ -156,19 +162,31 @@ SynthFunction placement_fixture() {
   SynthFunction f;
   f.num_blocks = 13;
   f.arcs = {{0, 2, ArcFallthrough},
-            {2, 3, ArcFallthrough}, {2, 4, 0},                  // a two-way branch
+            {2, 3, ArcFallthrough},
+            {2, 4, 0},  // a two-way branch
             {3, 5, ArcFallthrough},
-            {4, 5, ArcFallthrough}, {4, 6, 0},                  // a branch in inlined code only
-            {5, 6, 0}, {5, 7, 0}, {5, 8, 0}, {5, 12, 0},        // a switch; 7 and 12 start on one line
-            {6, 7, ArcFallthrough}, {6, 9, 0},                  // two branches on line 16
-            {7, 9, ArcFallthrough}, {7, 10, 0},
-            {8, 10, ArcFallthrough}, {8, 11, 0},                // a branch block without lines
-            {9, 10, ArcFallthrough}, {9, 11, 0}, {9, 1, ArcFake},  // a call with a handler
-            {10, 1, 0}, {11, 1, 0}, {12, 1, 0}};
-  f.lines = {{2, {S("f.c"), 10u, 12u, 13u}},                    // two runs: 10, and 12-13
+            {4, 5, ArcFallthrough},
+            {4, 6, 0},  // a branch in inlined code only
+            {5, 6, 0},
+            {5, 7, 0},
+            {5, 8, 0},
+            {5, 12, 0},  // a switch; 7 and 12 start on one line
+            {6, 7, ArcFallthrough},
+            {6, 9, 0},  // two branches on line 16
+            {7, 9, ArcFallthrough},
+            {7, 10, 0},
+            {8, 10, ArcFallthrough},
+            {8, 11, 0},  // a branch block without lines
+            {9, 10, ArcFallthrough},
+            {9, 11, 0},
+            {9, 1, ArcFake},  // a call with a handler
+            {10, 1, 0},
+            {11, 1, 0},
+            {12, 1, 0}};
+  f.lines = {{2, {S("f.c"), 10u, 12u, 13u}},  // two runs: 10, and 12-13
              {3, {S("f.c"), 14u, S("inl.h"), 3u, 4u, S("f.c"), 15u}},
              {4, {S("inl.h"), 5u}},
-             {5, {S("f.c"), 17u, 30u}},                         // 30: inlined from later in f.c
+             {5, {S("f.c"), 17u, 30u}},  // 30: inlined from later in f.c
              {6, {S("f.c"), 16u}},
              {7, {S("f.c"), 18u, 19u}},
              {9, {S("f.c"), 16u}},
@@ -181,17 +199,17 @@ SynthFunction placement_fixture() {
 TEST(GcovReader, PositionsAndLabelsNameOnlyLinesTheBlockHolds) {
   Result r = convert(make_notes({placement_fixture()}));
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
-  const gcov::FunctionGraph &g = r.module.functions.at(0);
+  const gcov::FunctionGraph& g = r.module.functions.at(0);
   using P = std::array<int32_t, 2>;
-  auto lines = [](const gcov::Position &p) { return P{p.start_line, p.end_line}; };
+  auto lines = [](const gcov::Position& p) { return P{p.start_line, p.end_line}; };
   // Blocks: the run of own lines around the first one listed; none without an own line.
-  const P blocks[] = {{0, 0}, {0, 0}, {10, 10}, {14, 15}, {0, 0}, {17, 17}, {16, 16},
-                      {18, 19}, {0, 0}, {16, 16}, {0, 0}, {18, 19}, {18, 18}};
+  const P blocks[] = {{0, 0},   {0, 0}, {10, 10}, {14, 15}, {0, 0},   {17, 17}, {16, 16},
+                      {18, 19}, {0, 0}, {16, 16}, {0, 0},   {18, 19}, {18, 18}};
   ASSERT_EQ(g.blocks.size(), std::size(blocks));
   for (size_t b = 0; b < std::size(blocks); ++b) EXPECT_EQ(lines(g.blocks[b]), blocks[b]) << "block " << b;
 
   struct Expected {
-    const char *label;
+    const char* label;
     P position;
     gcov::DecisionKind kind;
   };
@@ -201,7 +219,7 @@ TEST(GcovReader, PositionsAndLabelsNameOnlyLinesTheBlockHolds) {
       {"L13:taken", {13, 13}, K::Taken},
       {"L5@inl.h:fallthrough", {0, 0}, K::Fallthrough},  // no own line: no position
       {"L5@inl.h:taken", {0, 0}, K::Taken},
-      {"L30:case_L16", {17, 17}, K::Case},  // gcov's line is outside f: the block's own line
+      {"L30:case_L16", {17, 17}, K::Case},     // gcov's line is outside f: the block's own line
       {"L30:case_L18_B7", {17, 17}, K::Case},  // two targets start on line 18
       {"L30:case_B8", {17, 17}, K::Case},
       {"L30:case_L18_B12", {17, 17}, K::Case},
@@ -226,10 +244,10 @@ TEST(GcovReader, PositionsAndLabelsNameOnlyLinesTheBlockHolds) {
 TEST(GcovReader, SourceInformationKeepsEveryLineAndFile) {
   Result r = convert(make_notes({placement_fixture()}));
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
-  const gcov::Module &m = r.module;
+  const gcov::Module& m = r.module;
   EXPECT_EQ(m.files, (std::vector<std::string>{"f.c", "inl.h", "sub/frag.inc"}));
   EXPECT_EQ(m.cwd, "/tmp");
-  const gcov::FunctionGraph &g = m.functions.at(0);
+  const gcov::FunctionGraph& g = m.functions.at(0);
   EXPECT_EQ(g.file, 0);
   using L = gcov::SourceLine;
   EXPECT_EQ(g.block_lines.at(3), (std::vector<L>{{0, 14}, {1, 3}, {1, 4}, {0, 15}}));
@@ -248,15 +266,17 @@ TEST(GcovReader, MultiWayBranchesNameTheirTargets) {
   SynthFunction f;
   f.num_blocks = 7;
   f.arcs = {{0, 2, ArcFallthrough}, {2, 3, 0}, {2, 4, 0}, {2, 5, 0}, {2, 6, ArcOnTree},
-            {3, 1, ArcOnTree}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}};
-  f.lines = {{2, {std::string("f.c"), 30u}}, {3, {std::string("f.c"), 31u}}, {4, {std::string("f.c"), 31u}},
+            {3, 1, ArcOnTree},      {4, 1, 0}, {5, 1, 0}, {6, 1, 0}};
+  f.lines = {{2, {std::string("f.c"), 30u}},
+             {3, {std::string("f.c"), 31u}},
+             {4, {std::string("f.c"), 31u}},
              {5, {std::string("f.c"), 33u}}};
   Result r = convert(make_notes({f}));
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
   std::vector<std::string> labels;
-  for (const auto &d : g.functions[0].decisions) labels.push_back(d.label);
+  for (const auto& d : g.functions[0].decisions) labels.push_back(d.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"L30:case_L31_B3", "L30:case_L31_B4", "L30:case_L33", "L30:case_B6"}));
 }
 
@@ -265,7 +285,7 @@ TEST(GcovReader, FakeArcsAreEdgesAndBranchesIgnoreThem) {
   // falls through to 3; block 3 calls exit(): its only arc is fake.
   SynthFunction f;
   f.num_blocks = 5;
-  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough}, {2, 1, ArcOnTree | ArcFake},
+  f.arcs = {{0, 2, ArcFallthrough}, {2, 3, ArcFallthrough},      {2, 1, ArcOnTree | ArcFake},
             {3, 4, ArcFallthrough}, {3, 1, ArcOnTree | ArcFake}, {4, 1, ArcOnTree}};
   Result r = convert(make_notes({f}));
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
@@ -281,13 +301,19 @@ TEST(GcovReader, EveryBlockIsJoinedToEntryAndExit) {
   // 5 -> 6 and 6 has no arc out; 7 <-> 8: a cycle nothing enters or leaves.
   SynthFunction f;
   f.num_blocks = 9;
-  f.arcs = {{0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree}, {3, 1, ArcOnTree | ArcFake}, {4, 4, 0},
-            {5, 6, 0}, {7, 8, 0}, {8, 7, 0}};
+  f.arcs = {{0, 2, ArcFallthrough},
+            {2, 4, 0},
+            {2, 1, ArcOnTree},
+            {3, 1, ArcOnTree | ArcFake},
+            {4, 4, 0},
+            {5, 6, 0},
+            {7, 8, 0},
+            {8, 7, 0}};
   Result r = convert(make_notes({f}));
   ASSERT_TRUE(r.status.is_ok()) << r.status.message();
   TextGraph g;
   ASSERT_TRUE(parse_graph(r.graph, g));
-  const TextFunction &t = g.functions[0];
+  const TextFunction& t = g.functions[0];
   EXPECT_TRUE(on_entry_exit_paths(t));
   // The self-loop is dropped; sinks and sources are joined first, so the chain
   // 5 -> 6 gets one edge at each end and the cycle one edge each way.
@@ -310,7 +336,7 @@ TEST(GcovReader, TwoBlocksAndNoArcStillMakeAPath) {
 // Flow conservation.
 
 struct SolveCase {
-  const char *what;
+  const char* what;
   SynthFunction f;
   std::vector<uint64_t> counted;   // the counters, for the arcs not on the tree in order
   std::vector<uint64_t> expected;  // every arc
@@ -322,15 +348,19 @@ std::vector<SolveCase> solve_cases() {
   // for (i = 0; i < n; i++): 2 -> 4 test, 4 -> 3 body (tree), 3 -> 4, 4 -> 5 exit.
   SynthFunction loop;
   loop.num_blocks = 6;
-  loop.arcs = {{0, 2, ArcFallthrough}, {2, 4, ArcOnTree}, {3, 4, ArcFallthrough}, {4, 3, ArcOnTree},
-               {4, 5, ArcOnTree | ArcFallthrough}, {5, 1, ArcOnTree}};
+  loop.arcs = {{0, 2, ArcFallthrough},
+               {2, 4, ArcOnTree},
+               {3, 4, ArcFallthrough},
+               {4, 3, ArcOnTree},
+               {4, 5, ArcOnTree | ArcFallthrough},
+               {5, 1, ArcOnTree}};
   cases.push_back({"loop run twice, 3 turns in all", loop, {2, 3}, {2, 2, 3, 3, 2, 2}});
   cases.push_back({"loop never run", loop, {0, 0}, {0, 0, 0, 0, 0, 0}});
   // Block 3 has no arc in: its count comes from the exit side.
   SynthFunction receiver;
   receiver.num_blocks = 5;
-  receiver.arcs = {{0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree | ArcFake}, {3, 1, ArcOnTree},
-                   {4, 1, ArcOnTree}};
+  receiver.arcs = {
+      {0, 2, ArcFallthrough}, {2, 4, 0}, {2, 1, ArcOnTree | ArcFake}, {3, 1, ArcOnTree}, {4, 1, ArcOnTree}};
   cases.push_back({"block without arcs in", receiver, {4, 3}, {4, 3, 1, 0, 3}});
   // A counted self-loop: 2 -> 2 turns 6 times.
   SynthFunction spin;
@@ -341,7 +371,7 @@ std::vector<SolveCase> solve_cases() {
 }
 
 TEST(GcovSolve, DerivesTreeArcsFromConservation) {
-  for (const SolveCase &c : solve_cases()) {
+  for (const SolveCase& c : solve_cases()) {
     gcov::Notes notes;
     ASSERT_TRUE(gcov::read_notes("f.gcno", make_notes({c.f}), notes).is_ok()) << c.what;
     std::vector<gcov::FunctionCounts> counts;
@@ -421,13 +451,15 @@ TEST(GcovSolve, EmptyFunctionRecordsHoldNoCounts) {
 // ---------------------------------------------------------------------------
 // Bad input: every case must fail with a message naming the file and the fault.
 
-void put_word(Bytes &b, size_t at, uint32_t v) {
+void put_word(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // Byte offset of the payload of the n-th record with `tag` in a little-endian file.
-size_t payload_of(const Bytes &b, uint32_t tag, int nth = 0) {
-  auto word = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+size_t payload_of(const Bytes& b, uint32_t tag, int nth = 0) {
+  auto word = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  };
   gcov::Layout layout = layout_of(word(4));
   size_t unit = layout == gcov::Layout::Gcc12 ? 1 : 4;
   size_t pos = layout == gcov::Layout::Gcc12 ? 16 : 12;  // after the stamp (and GCC 12's checksum)
@@ -444,10 +476,10 @@ size_t payload_of(const Bytes &b, uint32_t tag, int nth = 0) {
 }
 
 struct BadCase {
-  const char *what;
-  std::function<void(Bytes &notes, Bytes &data)> spoil;
-  const char *file;     // the file the message must name
-  const char *message;  // a part of the message
+  const char* what;
+  std::function<void(Bytes& notes, Bytes& data)> spoil;
+  const char* file;     // the file the message must name
+  const char* message;  // a part of the message
 };
 
 TEST(GcovBadInput, EveryFaultIsReportedWithFileAndReason) {
@@ -456,107 +488,110 @@ TEST(GcovBadInput, EveryFaultIsReportedWithFileAndReason) {
   SynthFunction g = diamond();
   g.ident = 9;
   BadCase cases[] = {
-      {"empty notes", [](Bytes &n, Bytes &) { n.clear(); }, "f.gcno", "truncated"},
-      {"bad magic", [](Bytes &n, Bytes &) { n[0] = 'x'; }, "f.gcno", "bad magic"},
-      {"data file as notes", [&](Bytes &n, Bytes &) { n = good_data; }, "f.gcno", "is a data file"},
-      {"notes file as data", [&](Bytes &, Bytes &d) { d = good_notes; }, "f.gcda", "is a notes file"},
-      {"version of GCC 9", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4139332a); }, "f.gcno", "unsupported version 'A93*'"},
-      {"version of another major", [](Bytes &n, Bytes &) { put_word(n, 4, 0x4233302a); }, "f.gcno", "unsupported version"},
+      {"empty notes", [](Bytes& n, Bytes&) { n.clear(); }, "f.gcno", "truncated"},
+      {"bad magic", [](Bytes& n, Bytes&) { n[0] = 'x'; }, "f.gcno", "bad magic"},
+      {"data file as notes", [&](Bytes& n, Bytes&) { n = good_data; }, "f.gcno", "is a data file"},
+      {"notes file as data", [&](Bytes&, Bytes& d) { d = good_notes; }, "f.gcda", "is a notes file"},
+      {"version of GCC 9", [](Bytes& n, Bytes&) { put_word(n, 4, 0x4139332a); }, "f.gcno",
+       "unsupported version 'A93*'"},
+      {"version of another major", [](Bytes& n, Bytes&) { put_word(n, 4, 0x4233302a); }, "f.gcno",
+       "unsupported version"},
       {"other version, shorter header",
-       [](Bytes &n, Bytes &) {
+       [](Bytes& n, Bytes&) {
          put_word(n, 4, 0x4138322a);
          n.resize(12);
        },
        "f.gcno", "unsupported version 'A82*'"},
-      {"header cut in the cwd", [](Bytes &n, Bytes &) { n.resize(22); }, "f.gcno", "truncated"},
-      {"record header cut", [](Bytes &n, Bytes &) { n.resize(n.size() + 4, 0); }, "f.gcno", "record header"},
-      {"record longer than the file",
-       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines, 3) - 4, 4000); }, "f.gcno",
-       "longer than the file"},
+      {"header cut in the cwd", [](Bytes& n, Bytes&) { n.resize(22); }, "f.gcno", "truncated"},
+      {"record header cut", [](Bytes& n, Bytes&) { n.resize(n.size() + 4, 0); }, "f.gcno", "record header"},
+      {"record longer than the file", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagLines, 3) - 4, 4000); },
+       "f.gcno", "longer than the file"},
       {"function fields past its length",
-       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagFunction) - 4, 20); }, "f.gcno",
+       [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagFunction) - 4, 20); }, "f.gcno",
        "run past its length"},
-      {"arcs record of odd length",
-       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs) - 4, 10); }, "f.gcno", "bad length"},
-      {"arc target out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs) + 4, 6); },
-       "f.gcno", "block 6 is out of range"},
-      {"arc source out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs), 60); },
-       "f.gcno", "source block 60 is out of range"},
-      {"lines block out of range", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines), 6); },
-       "f.gcno", "block 6 is out of range"},
-      {"arc into the entry", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs, 1) + 4, 0); },
-       "f.gcno", "enters the entry block"},
-      {"arc out of the exit", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagArcs, 1), 1); },
-       "f.gcno", "leaves the exit block"},
-      {"one block", [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagBlocks), 1); }, "f.gcno",
-       "has 1 blocks"},
+      {"arcs record of odd length", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagArcs) - 4, 10); },
+       "f.gcno", "bad length"},
+      {"arc target out of range", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagArcs) + 4, 6); }, "f.gcno",
+       "block 6 is out of range"},
+      {"arc source out of range", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagArcs), 60); }, "f.gcno",
+       "source block 60 is out of range"},
+      {"lines block out of range", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagLines), 6); }, "f.gcno",
+       "block 6 is out of range"},
+      {"arc into the entry", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagArcs, 1) + 4, 0); }, "f.gcno",
+       "enters the entry block"},
+      {"arc out of the exit", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagArcs, 1), 1); }, "f.gcno",
+       "leaves the exit block"},
+      {"one block", [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagBlocks), 1); }, "f.gcno", "has 1 blocks"},
       {"more blocks than the arcs can touch",
-       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagBlocks), 100000); }, "f.gcno",
+       [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagBlocks), 100000); }, "f.gcno",
        "claims 100000 blocks but has only 6 arcs"},
       {"line number out of range",
-       [](Bytes &n, Bytes &) { put_word(n, payload_of(n, gcov::TagLines) + 4 + 4 + 4 + 4, 0x80000000u); }, "f.gcno",
+       [](Bytes& n, Bytes&) { put_word(n, payload_of(n, gcov::TagLines) + 4 + 4 + 4 + 4, 0x80000000u); }, "f.gcno",
        "line 2147483648 is out of range"},
       {"lines after the end of the list",
-       [](Bytes &n, Bytes &) {
+       [](Bytes& n, Bytes&) {
          size_t p = payload_of(n, gcov::TagLines);
          put_word(n, p - 4, n[p - 4] + 4u);  // one word more: the next record's tag
        },
        "f.gcno", "bytes follow the end of its line list"},
       {"arcs before blocks",
-       [](Bytes &n, Bytes &) {
+       [](Bytes& n, Bytes&) {
          size_t blocks = payload_of(n, gcov::TagBlocks) - 8;
          put_word(n, blocks, 0x01470000);  // the BLOCKS record becomes an unknown one
        },
        "f.gcno", "comes before the BLOCKS record"},
-      {"stamp of another compilation", [](Bytes &, Bytes &d) { put_word(d, 8, 0x999); }, "f.gcda",
+      {"stamp of another compilation", [](Bytes&, Bytes& d) { put_word(d, 8, 0x999); }, "f.gcda",
        "does not match the notes file f.gcno"},
-      {"version differs", [](Bytes &, Bytes &d) { put_word(d, 4, 0x4232312a); }, "f.gcda", "differs from the notes"},
-      {"function unknown to the notes", [&](Bytes &, Bytes &d) { d = make_data({g}, {{{7, 5}}}); }, "f.gcda",
-       "ident 0x00000009 is not in the notes file f.gcno"},
-      {"cfg checksum differs", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) + 8, 0x23); },
+      {"version differs", [](Bytes&, Bytes& d) { put_word(d, 4, 0x4232312a); }, "f.gcda", "differs from the notes"},
+      {"function unknown to the notes",
+       [&](Bytes&, Bytes& d) {
+         d = make_data({g}, {{{7, 5}}});
+       },
+       "f.gcda", "ident 0x00000009 is not in the notes file f.gcno"},
+      {"cfg checksum differs", [](Bytes&, Bytes& d) { put_word(d, payload_of(d, gcov::TagFunction) + 8, 0x23); },
        "f.gcda", "checksums of function 'f'"},
-      {"line checksum differs", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) + 4, 0); },
+      {"line checksum differs", [](Bytes&, Bytes& d) { put_word(d, payload_of(d, gcov::TagFunction) + 4, 0); },
        "f.gcda", "do not match the notes file f.gcno"},
-      {"fewer counts than counted arcs",
-       [&](Bytes &, Bytes &d) { d = make_data({f}, {{{7}}}); }, "f.gcda", "has 1 arc counts, the notes file f.gcno expects 2"},
+      {"fewer counts than counted arcs", [&](Bytes&, Bytes& d) { d = make_data({f}, {{{7}}}); }, "f.gcda",
+       "has 1 arc counts, the notes file f.gcno expects 2"},
       {"more zero counts than counted arcs",
-       [](Bytes &, Bytes &d) {
+       [](Bytes&, Bytes& d) {
          size_t p = payload_of(d, gcov::TagArcCounts);
          put_word(d, p - 4, uint32_t(-32));
          d.resize(p);
          d.insert(d.end(), {0, 0, 0, 0});
        },
        "f.gcda", "has 4 arc counts"},
-      {"counts of odd length", [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagArcCounts) - 4, 20); },
+      {"counts of odd length", [](Bytes&, Bytes& d) { put_word(d, payload_of(d, gcov::TagArcCounts) - 4, 20); },
        "f.gcda", "8 bytes per count"},
       {"negative length elsewhere",
-       [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagObjectSummary) - 4, uint32_t(-8)); }, "f.gcda",
+       [](Bytes&, Bytes& d) { put_word(d, payload_of(d, gcov::TagObjectSummary) - 4, uint32_t(-8)); }, "f.gcda",
        "negative length"},
-      {"no end marker", [](Bytes &, Bytes &d) { d.resize(d.size() - 4); }, "f.gcda", "without its end marker"},
-      {"bytes after the end marker", [](Bytes &, Bytes &d) { d.push_back(0); }, "f.gcda", "follow the end marker"},
+      {"no end marker", [](Bytes&, Bytes& d) { d.resize(d.size() - 4); }, "f.gcda", "without its end marker"},
+      {"bytes after the end marker", [](Bytes&, Bytes& d) { d.push_back(0); }, "f.gcda", "follow the end marker"},
       {"counts without a function",
-       [](Bytes &, Bytes &d) { put_word(d, payload_of(d, gcov::TagFunction) - 8, 0x01a30000); }, "f.gcda",
+       [](Bytes&, Bytes& d) { put_word(d, payload_of(d, gcov::TagFunction) - 8, 0x01a30000); }, "f.gcda",
        "does not follow a FUNCTION record"},
       {"function twice",
-       [](Bytes &, Bytes &d) {
+       [](Bytes&, Bytes& d) {
          size_t p = payload_of(d, gcov::TagFunction) - 8;
          Bytes copy(d.begin() + long(p), d.end() - 4);
          d.insert(d.end() - 4, copy.begin(), copy.end());
        },
        "f.gcda", "second record of function 'f'"},
       {"function without counts",
-       [](Bytes &, Bytes &d) {
+       [](Bytes&, Bytes& d) {
          size_t p = payload_of(d, gcov::TagArcCounts) - 8;
          put_word(d, p, 0x01a30000);  // an unknown counter kind instead
        },
        "f.gcda", "has no ARC_COUNTS record"},
   };
-  for (const BadCase &c : cases) {
+  for (const BadCase& c : cases) {
     Bytes notes = good_notes, data = good_data;
     c.spoil(notes, data);
     Result r = convert(notes, data);
     ASSERT_FALSE(r.status.is_ok()) << c.what;
-    const std::string &e = r.status.message();
+    const std::string& e = r.status.message();
     EXPECT_EQ(e.rfind(std::string(c.file) + ": ", 0), 0u) << c.what << ": " << e;
     EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
     EXPECT_EQ(e.find('\n'), std::string::npos) << c.what << ": " << e;
@@ -601,9 +636,9 @@ TEST(GcovLayouts, EveryLayoutReadsTheSameFunctionInEitherByteOrder) {
 TEST(GcovLayouts, VersionsAndEndingsAreChecked) {
   SynthFunction f = diamond();
   struct Case {
-    const char *what;
+    const char* what;
     Bytes notes, data;
-    const char *part;
+    const char* part;
   };
   auto with_version = [](Bytes b, uint32_t v) {
     put_word(b, 4, v);
@@ -619,7 +654,10 @@ TEST(GcovLayouts, VersionsAndEndingsAreChecked) {
   Bytes clang_negative = clang_data;
   put_word(clang_negative, payload_of(clang_negative, gcov::TagArcCounts) - 4, uint32_t(-4));
   const Case cases[] = {
-      {"GCC 13", with_version(make_notes({f}), 0x4233322a), {}, "unsupported version 'B32*' (GCC 13.2); the versions read are"},
+      {"GCC 13",
+       with_version(make_notes({f}), 0x4233322a),
+       {},
+       "unsupported version 'B32*' (GCC 13.2); the versions read are"},
       {"GCC 4.7", with_version(make_notes({f}), 0x3430372a), {}, "unsupported version '407*' (the GCC 4.7 layout)"},
       {"experimental GCC 12", with_version(make_notes({f}), 0x42323265), {}, "unsupported version 'B22e'"},
       {"garbage version", with_version(make_notes({f}), 0x01020304), {}, "unsupported version 0x01020304;"},
@@ -628,7 +666,7 @@ TEST(GcovLayouts, VersionsAndEndingsAreChecked) {
       {"a zero tag in GCC notes", gcc_zero_tag, {}, "zero tag"},
       {"negative length from Clang", clang_notes, clang_negative, "negative length"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Result r = convert(c.notes, c.data);
     ASSERT_FALSE(r.status.is_ok()) << c.what;
     EXPECT_NE(r.status.message().find(c.part), std::string::npos) << c.what << ": " << r.status.message();
@@ -642,9 +680,10 @@ TEST(GcovBadInput, AnnouncedLengthsClaimNoMemoryAheadOfTheData) {
   SynthFunction f = diamond();
   for (uint32_t version : Versions) {
     SCOPED_TRACE(gcov::version_text(version));
-    const Bytes notes = make_notes({f}, false, 0x1234, version), data = make_data({f}, {{{7, 5}}}, false, 0x1234, version);
+    const Bytes notes = make_notes({f}, false, 0x1234, version),
+                data = make_data({f}, {{{7, 5}}}, false, 0x1234, version);
     struct Case {
-      const char *what;
+      const char* what;
       Bytes notes, data;
     };
     auto claim = [](Bytes b, size_t length_at) {
@@ -663,7 +702,7 @@ TEST(GcovBadInput, AnnouncedLengthsClaimNoMemoryAheadOfTheData) {
       cases.push_back({"the working directory", claim(notes, cwd), {}});
       cases.push_back({"a summary record", notes, claim(data, payload_of(data, gcov::TagObjectSummary) - 4)});
     }
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
       largest_allocation = 0;
       Result r = convert(c.notes, c.data);
       size_t largest = largest_allocation;

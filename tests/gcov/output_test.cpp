@@ -223,7 +223,7 @@ TEST(Outputs, SymbolicLinksAreFollowed) {
   }
   EXPECT_EQ(fs::status(dir / "target.graph").permissions(), fs::perms(0640));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"loop-a", "loop-b", "sub", "target.graph", "to-directory",
-                                                      "to-file", "to-link", "to-missing"}));
+                                                     "to-file", "to-link", "to-missing"}));
   EXPECT_EQ(names_in(dir / "sub"), std::vector<std::string>{"created.graph"});
 }
 
@@ -247,10 +247,16 @@ TEST(Outputs, AFailedRunLeavesTheOldOutputs) {
     SCOPED_TRACE(c.name);
     fs::path dir = work_dir();
     fs::path graph = dir / "out.graph", cov = dir / "out.cov";
-    if (c.graph_is_directory) fs::create_directory(graph); else write_text(graph, "old graph");
-    if (c.coverage_is_directory) fs::create_directory(cov); else write_text(cov, "old coverage");
-    subprocess::Launch launch{{kTool, "--graph", graph.string(), "--coverage", cov.string(), kNotes, kData}, "",
-                              Output::Capture, ""};
+    if (c.graph_is_directory)
+      fs::create_directory(graph);
+    else
+      write_text(graph, "old graph");
+    if (c.coverage_is_directory)
+      fs::create_directory(cov);
+    else
+      write_text(cov, "old coverage");
+    subprocess::Launch launch{
+        {kTool, "--graph", graph.string(), "--coverage", cov.string(), kNotes, kData}, "", Output::Capture, ""};
     launch.file_size_bytes = c.file_size_limit;
     expect_one_line(subprocess::run(launch), (dir / c.failing).string() + ": cannot write: " + c.reason);
     if (!c.graph_is_directory) {
@@ -333,8 +339,8 @@ TEST(Replacement, EveryStepFailedOrKilledLeavesOutputsThatBelongTogether) {
       if (failing >= 0) {
         int count = 0;
         set_up(dir, old);
-        result = gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov",
-                                     [&] { return count++ == failing ? EIO : 0; });
+        result =
+            gcov::write_outputs(new_outputs(dir, fresh), "sbweigh-gcov", [&] { return count++ == failing ? EIO : 0; });
         // Removing a backup after both files are in place may fail without harm.
         if (result.status.is_ok()) {
           EXPECT_EQ(contents_of(dir), fresh);
@@ -473,14 +479,18 @@ TEST(Messages, NamesAndWordsAreShownEscaped) {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {"a notes file that cannot be opened", {crafted + ".missing"}, shown + ".missing: cannot open: No such file or directory"},
+      {"a notes file that cannot be opened",
+       {crafted + ".missing"},
+       shown + ".missing: cannot open: No such file or directory"},
       {"a damaged notes file", {crafted + ".gcno"}, shown + ".gcno: "},
       {"an unknown option", {"--\x1b[2J", kNotes}, "unknown option '--\\x1b[2J' ("},
       {"a module id", {"--module-id", "1\n2", kNotes}, "--module-id: '1\\n2' is not a number from 0 to 2147483647"},
       {"an output in a missing folder",
        {"--graph", crafted + "/out.graph", kNotes},
        shown + "/out.graph: cannot write: No such file or directory"},
-      {"an output that is an input", {"--graph", crafted + ".gcno", crafted + ".gcno"}, shown + ".gcno: an output would overwrite an input"},
+      {"an output that is an input",
+       {"--graph", crafted + ".gcno", crafted + ".gcno"},
+       shown + ".gcno: an output would overwrite an input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

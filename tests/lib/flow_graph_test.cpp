@@ -142,7 +142,8 @@ TEST(FlowGraph, ConnectEntryExitRepairs) {
     EXPECT_TRUE(flow.repair());
     EXPECT_TRUE(flow.graph.verify_flow_graph());
     EXPECT_EQ(flow.graph.num_nodes(), nodes_before);
-    for (const auto& [key, successors] : c.after) EXPECT_EQ(successor_keys(flow.graph, key), successors) << "node " << key;
+    for (const auto& [key, successors] : c.after)
+      EXPECT_EQ(successor_keys(flow.graph, key), successors) << "node " << key;
     for (int32_t key : flow.all_keys()) {
       EXPECT_EQ(flow.blocks[key]->get_partition_handle(), nullptr) << "the repair's partitions are gone";
     }
@@ -189,13 +190,13 @@ TEST(FlowGraph, BlockDominatorGraph) {
       {"one node", {}, {4}, {4}, {{4, {}}}},
       // Pre-dominator children first (entry: exit, a, b by post-order
       // number), then post-dominator children (exit: a, b, entry).
-      {"diamond", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {}, {0, 1, 2, 3}, {{0, {3, 1, 2}}, {1, {}}, {2, {}}, {3, {1, 2, 0}}}},
-      // h both dominates and post-dominates body: that edge is added once.
-      {"loop",
-       {{0, 1}, {1, 2}, {2, 1}, {1, 3}},
+      {"diamond",
+       {{0, 1}, {0, 2}, {1, 3}, {2, 3}},
        {},
        {0, 1, 2, 3},
-       {{0, {1}}, {1, {2, 3, 0}}, {2, {}}, {3, {1}}}},
+       {{0, {3, 1, 2}}, {1, {}}, {2, {}}, {3, {1, 2, 0}}}},
+      // h both dominates and post-dominates body: that edge is added once.
+      {"loop", {{0, 1}, {1, 2}, {2, 1}, {1, 3}}, {}, {0, 1, 2, 3}, {{0, {1}}, {1, {2, 3, 0}}, {2, {}}, {3, {1}}}},
       {"chain", {{0, 1}, {1, 2}}, {}, {0, 1, 2}, {{0, {1}}, {1, {2, 0}}, {2, {1}}}},
   };
   for (const auto& c : cases) {

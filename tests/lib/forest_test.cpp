@@ -1,11 +1,12 @@
 // Forest and Tree: the refusal of a second parent, subtree pre-order, and the
 // single root of a tree.
+#include "weights/lib/Forest.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "lib_test_support.h"
-#include "weights/lib/Forest.h"
 #include "weights/lib/Tree.h"
 
 namespace {
@@ -137,8 +138,7 @@ TEST(TreeDeathTest, FindRootItemReportsATreeWithoutRoot) {
         tree.add_edge(blocks[2], blocks[1]);
         tree.find_root_item();
       },
-      ::testing::ExitedWithCode(1),
-      libtest::error_report("Tree::find_root_item() : A non-empty tree without a root!"));
+      ::testing::ExitedWithCode(1), libtest::error_report("Tree::find_root_item() : A non-empty tree without a root!"));
 }
 
 }  // namespace

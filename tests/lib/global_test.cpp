@@ -1,5 +1,7 @@
 // Truth values, line ends, string copies, word splitting and the two fatal
 // paths (the "Error: " report and the consistency check).
+#include "weights/lib/global.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "lib_test_support.h"
 #include "weights/hash.h"
-#include "weights/lib/global.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ TEST(Global, PrintableEscapesWhatCouldActOnATerminal) {
       {"\x1b[31mred", "\\x1b[31mred"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7f"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},        // UTF-8 text stays
-      {"c1\xc2\x9b", "c1\\xc2\\x9b"},       // U+009B, a terminal's CSI
-      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},     // U+00A0 is text
+      {"caf\xc3\xa9", "caf\xc3\xa9"},    // UTF-8 text stays
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},    // U+009B, a terminal's CSI
+      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},  // U+00A0 is text
       {"cut\xc2", "cut\xc2"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;

@@ -1,6 +1,8 @@
 // Graph and GraphNode: edges with set semantics, node creation order, the
 // collections and their -1 results, the node dump, and the post-order
 // numbering.
+#include "weights/lib/Graph.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "lib_test_support.h"
-#include "weights/lib/Graph.h"
 
 namespace {
 
@@ -122,11 +123,7 @@ TEST(Graph, PreOrderCollections) {
   const WalkCase cases[] = {
       {"cycle", {{1, 2}, {2, 1}}, 1, {1, 2}, {1, 2}},
       {"self-edge listed once", {{1, 1}, {1, 2}}, 1, {1, 2}, {1}},
-      {"diamond: first reached through the first successor",
-       {{1, 2}, {1, 3}, {2, 4}, {3, 4}},
-       1,
-       {1, 2, 4, 3},
-       {1}},
+      {"diamond: first reached through the first successor", {{1, 2}, {1, 3}, {2, 4}, {3, 4}}, 1, {1, 2, 4, 3}, {1}},
       {"diamond from below", {{1, 2}, {1, 3}, {2, 4}, {3, 4}}, 4, {4}, {4, 2, 1, 3}},
       {"successor order, not id order", {{5, 9}, {5, 2}, {9, 7}, {2, 7}, {7, 5}}, 5, {5, 9, 7, 2}, {5, 7, 9, 2}},
       {"leaf", {{1, 2}}, 2, {2}, {2, 1}},
@@ -337,7 +334,7 @@ TEST(Graph, NodeWithHundredThousandSuccessors) {
   List<Attribute> items;
   EXPECT_EQ(graph.find_successor_items(item[0], items), K - 1);
   EXPECT_EQ(graph.find_descendent_items(item[0], items), K + 1);  // all but node K
-  EXPECT_EQ(graph.find_ancestor_items(item[join], items), K);  // 2..K-1, 0 and itself
+  EXPECT_EQ(graph.find_ancestor_items(item[join], items), K);     // 2..K-1, 0 and itself
   EXPECT_EQ(predecessor_keys(graph, K), Ids{});
   EXPECT_EQ(predecessor_keys(graph, 1), Ids{0});
   EXPECT_EQ(successor_keys(graph, 1), Ids{});

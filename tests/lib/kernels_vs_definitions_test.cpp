@@ -241,7 +241,8 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
     std::vector<int32_t> bucket(static_cast<size_t>(n));
     for (int32_t v = 0; v < n; ++v) bucket[v] = v % buckets;
     std::vector<int32_t> table_order = all_nodes(n);
-    std::stable_sort(table_order.begin(), table_order.end(), [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
+    std::stable_sort(table_order.begin(), table_order.end(),
+                     [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
     Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, buckets);
     const Lists next = as_lists(successors);
     std::vector<std::vector<bool>> reaches;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -40,8 +40,8 @@ bool contains(const Indices& list, int v) { return std::find(list.begin(), list.
 // in the same order as the graph under test.
 struct Model {
   int32_t buckets = 1;
-  Ids id;               // by index
-  Indices created;      // node creation order
+  Ids id;           // by index
+  Indices created;  // node creation order
   std::vector<Indices> succ, pred;
 
   int size() const { return static_cast<int>(id.size()); }

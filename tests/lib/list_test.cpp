@@ -1,5 +1,7 @@
 // List and IterList: positions of append, prepend and remove, key equality,
 // printing, and iteration past the end.
+#include "weights/lib/List.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "lib_test_support.h"
 #include "weights/lib/DominatorTreeNode.h"
 #include "weights/lib/IterList.h"
-#include "weights/lib/List.h"
 
 namespace {
 

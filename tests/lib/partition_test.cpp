@@ -56,8 +56,8 @@ struct PartitionCase {
   const char* name;
   Edges edges;
   Ids alone;
-  std::vector<Ids> parts;                             // members of partition 0, 1, ...
-  std::vector<std::pair<int32_t, Ids>> condensed;     // partition id -> successor partition ids
+  std::vector<Ids> parts;                          // members of partition 0, 1, ...
+  std::vector<std::pair<int32_t, Ids>> condensed;  // partition id -> successor partition ids
 };
 
 TEST(Partitions, PartsNumberingMembersAndCondensedEdges) {
@@ -67,11 +67,7 @@ TEST(Partitions, PartsNumberingMembersAndCondensedEdges) {
       // of the forest holds 1 before 98.
       {"no edges: one part per node", {}, {98, 4, 1}, {{1}, {98}, {4}}, {{0, {}}, {1, {}}, {2, {}}}},
       {"cycle a -> b -> a and b -> c", {{0, 1}, {1, 0}, {1, 2}}, {}, {{0, 1}, {2}}, {{0, {1}}, {1, {}}}},
-      {"members in walk pre-order along predecessors",
-       {{0, 1}, {2, 0}, {1, 0}, {1, 2}},
-       {},
-       {{0, 2, 1}},
-       {{0, {}}}},
+      {"members in walk pre-order along predecessors", {{0, 1}, {2, 0}, {1, 0}, {1, 2}}, {}, {{0, 2, 1}}, {{0, {}}}},
       // 102 -> 5: the node table holds 5 before 102, but the walk creates
       // 102's forest node first, so 102 is partition 0.
       {"parts in the forest's creation order within a bucket", {{102, 5}}, {}, {{102}, {5}}, {{0, {1}}, {1, {}}}},

@@ -1,5 +1,7 @@
 // What the programs' main functions share: their lines on standard error,
 // named after the program, and the ending when memory runs out.
+#include "weights/lib/process.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <exception>
 #include <new>
 #include <string>
-
-#include "weights/lib/process.h"
 
 namespace {
 

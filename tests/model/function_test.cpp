@@ -26,22 +26,18 @@ const SuperBlockCase kSuperBlockCases[] = {
     {"LoopDecision", records::kLoopDecision, "{{0 B0 B1 B2 } {1 D3 } } ", "{{0 3} {1 4} } "},
     // Two if-then-else diamonds one after the other: B0, B3 and B6 run together.
     {"TwoDiamonds", "7 4 4  0 1 0  0 2 0  3 4 0  3 5 0  1 3  2 3  4 6  5 6  0",
-     "{{0 B0 B3 B6 } {1 B1 D7 } {2 B2 D8 } {3 B4 D9 } {4 B5 D10 } } ",
-     "{{0 3} {1 5} {2 5} {3 5} {4 5} } "},
+     "{{0 B0 B3 B6 } {1 B1 D7 } {2 B2 D8 } {3 B4 D9 } {4 B5 D10 } } ", "{{0 3} {1 5} {2 5} {3 5} {4 5} } "},
     // Two decisions between the same blocks are two nodes with their own edges.
-    {"TwoDecisionsSameBlocks", "2 2 0  0 1 0  0 1 0  0", "{{0 B0 B1 } {1 D2 } {2 D3 } } ",
-     "{{0 2} {1 3} {2 3} } "},
+    {"TwoDecisionsSameBlocks", "2 2 0  0 1 0  0 1 0  0", "{{0 B0 B1 } {1 D2 } {2 D3 } } ", "{{0 2} {1 3} {2 3} } "},
     // Repaired: B0 and B1 both lack predecessors; the entry B0 gets an edge to B1.
     {"RepairedTwoRoots", "3 0 2  0 2  1 2  0", "{{0 B0 B2 } {1 B1 } } ", "{{0 2} {1 3} } "},
     // Repaired: B1 and B2 both lack successors; B2 gets an edge to the exit B1.
     {"RepairedTwoLeaves", "3 0 2  0 1  0 2  0", "{{0 B0 B1 } {1 B2 } } ", "{{0 2} {1 3} } "},
     // Repaired: the loop B2 <-> B3 is entered from B0 and left to B1.
-    {"RepairedUnreachableLoop", "4 0 3  0 1  2 3  3 2  0", "{{0 B0 B1 } {1 B2 } {2 B3 } } ",
-     "{{0 2} {1 3} {2 4} } "},
+    {"RepairedUnreachableLoop", "4 0 3  0 1  2 3  3 2  0", "{{0 B0 B1 } {1 B2 } {2 B3 } } ", "{{0 2} {1 3} {2 4} } "},
     // D4 (ignore flag 5) and B1 (ignored list) leave super block 1 with no
     // listed member and add nothing to any weight.
-    {"IgnoredMembers", "4 2 2  0 1 5  0 2 0  1 3  2 3  1 1", "{{0 B0 B3 } {1 } {2 B2 D5 } } ",
-     "{{0 2} {1 2} {2 4} } "},
+    {"IgnoredMembers", "4 2 2  0 1 5  0 2 0  1 3  2 3  1 1", "{{0 B0 B3 } {1 } {2 B2 D5 } } ", "{{0 2} {1 2} {2 4} } "},
 };
 
 class SuperBlocks : public ::testing::TestWithParam<SuperBlockCase> {};
@@ -174,16 +170,11 @@ TEST(Weights, IfThenElsePairs) {
   Function* pFunction = builder.add(records::kIfThenElse);
   ASSERT_NE(pFunction, nullptr);
   const PairCase cases[] = {
-      {1, 2, false, 6},  // both branches: everything
-      {0, 3, false, 2},  // one super block: its own weight
-      {3, 0, false, 2},
-      {1, 3, false, 4},  // super block 0 is an ancestor of 1: the weight of 1
-      {3, 1, false, 4},
-      {1, 1, false, 4},
-      {0, 5, true, 4},
-      {1, 4, true, 4},  // B1 and D4 share super block 1
-      {1, 5, true, 6},
-      {3, 4, true, 4},
+      {1, 2, false, 6},                    // both branches: everything
+      {0, 3, false, 2},                    // one super block: its own weight
+      {3, 0, false, 2}, {1, 3, false, 4},  // super block 0 is an ancestor of 1: the weight of 1
+      {3, 1, false, 4}, {1, 1, false, 4}, {0, 5, true, 4}, {1, 4, true, 4},  // B1 and D4 share super block 1
+      {1, 5, true, 6},  {3, 4, true, 4},
   };
   for (const PairCase& c : cases) {
     int32_t weight = -1;
@@ -354,7 +345,8 @@ TEST(CoverageMadeBlocks, BlockWithADecisionsIdStaysApart) {
   EXPECT_EQ(weights_of(*pFunction), "{{0 2} {1 4} {2 4} } ") << "covering block 4 must not cover D4";
 
   EXPECT_EQ(neighbours_of(*pFunction, *pBlock), "\tControl Successors   (-1): \n\tControl Predecessors (-1): \n");
-  EXPECT_EQ(neighbours_of(*pFunction, *pDecision), "\tControl Successors   (1): B1 \n\tControl Predecessors (1): B0 \n");
+  EXPECT_EQ(neighbours_of(*pFunction, *pDecision),
+            "\tControl Successors   (1): B1 \n\tControl Predecessors (1): B0 \n");
 
   int32_t weight = -1;
   EXPECT_EQ(pFunction->find_block_pair_weight(0, 4, weight).kind(), Status::Kind::InputError);

@@ -102,11 +102,11 @@ const RejectCase kRejectCases[] = {
     {"SelfEdgeOnly", "1 0 1  0 0  0", false},
     {"DecisionLoopOnly", "1 1 0  0 0 0  0", false},
     {"OneCycle", "2 0 2  0 1  1 0  0", false},
-    {"TwoCyclesNothingEnters", "4 0 4  0 1  1 0  2 3  3 2  0", false},          // no root for the entry
-    {"TwoCyclesNothingLeaves", "5 0 6  0 1  1 2  2 1  0 3  3 4  4 3  0", false},  // no leaf for the exit
-    {"RootEdgeThenNoLeaf", "5 0 5  0 1  1 2  2 1  3 4  4 3  0", false},           // entry B0 exists, no exit
-    {"CycleEntryOneLeaf", "3 0 3  0 1  1 0  1 2  0", false},                      // nothing to add, still no root
-    {"CycleEntryTwoLeaves", "4 0 4  0 1  1 0  1 2  0 3  0", false},              // a leaf edge, still no root
+    {"TwoCyclesNothingEnters", "4 0 4  0 1  1 0  2 3  3 2  0", false},              // no root for the entry
+    {"TwoCyclesNothingLeaves", "5 0 6  0 1  1 2  2 1  0 3  3 4  4 3  0", false},    // no leaf for the exit
+    {"RootEdgeThenNoLeaf", "5 0 5  0 1  1 2  2 1  3 4  4 3  0", false},             // entry B0 exists, no exit
+    {"CycleEntryOneLeaf", "3 0 3  0 1  1 0  1 2  0", false},                        // nothing to add, still no root
+    {"CycleEntryTwoLeaves", "4 0 4  0 1  1 0  1 2  0 3  0", false},                 // a leaf edge, still no root
     {"TwoRootPartsOneCycleLeaf", "5 0 6  0 1  1 2  2 1  3 4  4 3  4 1  0", false},  // a root edge, still no leaf
 };
 
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Records, RejectedRecords, ::testing::ValuesIn(kRejectCa
 
 TEST(RejectedRecords, RepairableNeighboursAreAccepted) {
   // Close relatives of the rejected graphs that the repair does fix.
-  for (const char* record : {"2 0 1  0 1  0", "4 0 4  0 1  1 2  2 1  2 3  0", "4 0 3  0 1  2 3  3 2  0",
-                             "3 0 0  0", "1 0 0  3 0 0 0"}) {
+  for (const char* record :
+       {"2 0 1  0 1  0", "4 0 4  0 1  1 2  2 1  2 3  0", "4 0 3  0 1  2 3  3 2  0", "3 0 0  0", "1 0 0  3 0 0 0"}) {
     Status status = read_record(record);
     EXPECT_TRUE(status.is_ok()) << record << ": " << status.message();
   }

@@ -46,8 +46,7 @@ struct TableGraph {
   std::vector<int> order() const {
     std::vector<int> nodes(ids.size());
     std::iota(nodes.begin(), nodes.end(), 0);
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [&](int a, int b) { return ids[a] % buckets < ids[b] % buckets; });
+    std::stable_sort(nodes.begin(), nodes.end(), [&](int a, int b) { return ids[a] % buckets < ids[b] % buckets; });
     return nodes;
   }
   int size() const { return static_cast<int>(ids.size()); }
@@ -415,10 +414,10 @@ struct WalkedFunction {
     };
     auto attribute = [&](int node) {
       int id = flow.ids[node];
-      std::string text = std::string(id < nb ? "Block: " : "Decision: ") + std::to_string(id) +
-                         "\n\tStart Position : 0.0\n\tEnd Position   : 0.0\n\tcovered: " +
-                         (covered[node] ? "true" : "false") + "\n\tignored: " + (ignored[node] ? "true" : "false") +
-                         "\n";
+      std::string text =
+          std::string(id < nb ? "Block: " : "Decision: ") + std::to_string(id) +
+          "\n\tStart Position : 0.0\n\tEnd Position   : 0.0\n\tcovered: " + (covered[node] ? "true" : "false") +
+          "\n\tignored: " + (ignored[node] ? "true" : "false") + "\n";
       if (id >= nb) {
         text += "\tSource Block: B" + std::to_string(source[id - nb]) + "\n\tTarget Block: B" +
                 std::to_string(target[id - nb]) + "\n\tLabel: \n";
@@ -437,10 +436,11 @@ struct WalkedFunction {
     by_bucket(decisions);
 
     std::string& out = e.dump;
-    out = "******************* Function 0:  *******************\n\nStart Position:      -1.-1\n"
-          "End Position:        -1.-1\nNumber of Blocks:\t" +
-          std::to_string(blocks.size()) + "\nNumber of Decisions:\t" + std::to_string(decisions.size()) +
-          "\nNumber of Super Blocks:\t" + std::to_string(parts.members.size()) + "\n";
+    out =
+        "******************* Function 0:  *******************\n\nStart Position:      -1.-1\n"
+        "End Position:        -1.-1\nNumber of Blocks:\t" +
+        std::to_string(blocks.size()) + "\nNumber of Decisions:\t" + std::to_string(decisions.size()) +
+        "\nNumber of Super Blocks:\t" + std::to_string(parts.members.size()) + "\n";
     std::vector<std::string> leaves;
     for (int n : sbg.order()) {
       if (sbg.succ[n].empty()) leaves.push_back(std::to_string(sbg.ids[n]));

@@ -121,16 +121,17 @@ TEST(FunctionDump, IfThenElseWithoutPositions) {
                         "\n"
                         "Blocks:\n"
                         "\n") +
-                "Block: 0\n" + fresh + neighbours_b0 +
-                "Block: 1\n" + fresh + "\tControl Successors   (1): B3 \n\tControl Predecessors (1): D4 \n" +
-                "Block: 2\n" + fresh + "\tControl Successors   (1): B3 \n\tControl Predecessors (1): D5 \n" +
-                "Block: 3\n" + fresh + "\tControl Successors   (0): \n\tControl Predecessors (2): B1 B2 \n" +
+                "Block: 0\n" + fresh + neighbours_b0 + "Block: 1\n" + fresh +
+                "\tControl Successors   (1): B3 \n\tControl Predecessors (1): D4 \n" + "Block: 2\n" + fresh +
+                "\tControl Successors   (1): B3 \n\tControl Predecessors (1): D5 \n" + "Block: 3\n" + fresh +
+                "\tControl Successors   (0): \n\tControl Predecessors (2): B1 B2 \n" +
                 "\n"
                 "Decisions:\n"
                 "\n"
-                "Decision: 4\n" + fresh + "\tSource Block: B0\n\tTarget Block: B1\n\tLabel: \n" +
-                "\tControl Successors   (1): B1 \n\tControl Predecessors (1): B0 \n" +
-                "Decision: 5\n" + fresh + "\tSource Block: B0\n\tTarget Block: B2\n\tLabel: \n" +
+                "Decision: 4\n" +
+                fresh + "\tSource Block: B0\n\tTarget Block: B1\n\tLabel: \n" +
+                "\tControl Successors   (1): B1 \n\tControl Predecessors (1): B0 \n" + "Decision: 5\n" + fresh +
+                "\tSource Block: B0\n\tTarget Block: B2\n\tLabel: \n" +
                 "\tControl Successors   (1): B2 \n\tControl Predecessors (1): B0 \n" +
                 "\n"
                 "Super Blocks:\n"
@@ -160,8 +161,9 @@ TEST(FunctionDump, AllIgnoredSuperBlockShowsNoAttributes) {
             std::string::npos)
       << os.str();
   // Ignored attributes are still listed as blocks and decisions.
-  EXPECT_NE(dump_of(*pFunction).find("Block: 1\n\tStart Position : 0.0\n\tEnd Position   : 0.0\n"
-                                     "\tcovered: false\n\tignored: true\n"),
+  EXPECT_NE(dump_of(*pFunction)
+                .find("Block: 1\n\tStart Position : 0.0\n\tEnd Position   : 0.0\n"
+                      "\tcovered: false\n\tignored: true\n"),
             std::string::npos);
 }
 
@@ -216,7 +218,8 @@ TEST(ModuleDump, NoFunctions) {
   Module module(3);
   OutStream os;
   module.print(os);
-  EXPECT_EQ(os.str(), "################### Module 3:  ###################\n\nNumber of Functions:\t0\nFunctions:\n\n\n");
+  EXPECT_EQ(os.str(),
+            "################### Module 3:  ###################\n\nNumber of Functions:\t0\nFunctions:\n\n\n");
   OutStream info;
   module.print_super_blocks_info(info);
   EXPECT_EQ(info.str(), "{} ");

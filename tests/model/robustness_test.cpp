@@ -58,9 +58,9 @@ std::string damage(const std::string& text, std::mt19937& random) {
     lines.push_back(split(text.substr(at, end - at)));
     at = end + 1;
   }
-  const char* replacements[] = {"0",  "-1", "1",  "2",          "3",          "7",           "2147483647",
-                                "-2147483648", "2147483648", "99999999999", "x", "4294967297", "+0", "-0",
-                                "1e3", "-", "5000", "4999", "97", "194"};
+  const char* replacements[] = {"0",           "-1",         "1",           "2",    "3",          "7",  "2147483647",
+                                "-2147483648", "2147483648", "99999999999", "x",    "4294967297", "+0", "-0",
+                                "1e3",         "-",          "5000",        "4999", "97",         "194"};
   int edits = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < edits; ++i) {
     std::vector<std::string>& tokens = lines[random() % lines.size()];
@@ -105,10 +105,8 @@ void expect_clean_end(const Outcome& outcome, bool usage_allowed, const std::str
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
-const char kGraph[] =
-    "1 2 0\n4 2 2 0 1 0 0 2 0 1 3 2 3 0\n3 1 2 1 1 0 0 1 1 2 1 2\n";
-const char kPositionedGraph[] =
-    "9 1 1\nmain 1 1 9 2\n2 1 0\n1 1 2 2\n3 1 4 1\n0 1 0 3 4 3 9 yes\n0\n";
+const char kGraph[] = "1 2 0\n4 2 2 0 1 0 0 2 0 1 3 2 3 0\n3 1 2 1 1 0 0 1 1 2 1 2\n";
+const char kPositionedGraph[] = "9 1 1\nmain 1 1 9 2\n2 1 0\n1 1 2 2\n3 1 4 1\n0 1 0 3 4 3 9 yes\n0\n";
 const char kCoverage[] = "1 2 4 2 1 1 0 1 1 0 3 1 1 0 1 0\n";
 
 TEST(Robustness, DamagedGraphInfo) {
@@ -129,8 +127,7 @@ TEST(Robustness, DamagedCoverageInfo) {
     expect_clean_end(run_session({"-read_module_coverage_info", "-", "-dump_super_blocks_weights"}, input), false,
                      coverage);
     expect_clean_end(
-        run_session({"-read_module_coverage_info", "-", "-find_block_decision_pair_weight", "1", "0", "1", "4"},
-                    input),
+        run_session({"-read_module_coverage_info", "-", "-find_block_decision_pair_weight", "1", "0", "1", "4"}, input),
         false, coverage);
     if (HasFatalFailure()) return;
   }
@@ -139,8 +136,7 @@ TEST(Robustness, DamagedCoverageInfo) {
 TEST(Robustness, DamagedSessions) {
   std::mt19937 random(7);
   const std::string session =
-      "-read_module_graph_info -\n" + std::string(kGraph) +
-      "-read_module_coverage_info -\n" + kCoverage +
+      "-read_module_graph_info -\n" + std::string(kGraph) + "-read_module_coverage_info -\n" + kCoverage +
       "-find_super_block_ancestors 1 1 1\n-find_block_pair_weight 1 0 1 2\n"
       "-find_block_decision_pair_weight 1 1 0 3\n-dump_module_super_blocks_weights 1\n-dump_graph\n";
   for (int round = 0; round < 1500; ++round) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "weights/Function.h"
-#include "weights/hash.h"
 #include "weights/Module.h"
+#include "weights/hash.h"
 #include "weights/lib/IterHashTable.h"
 
 namespace {
@@ -82,8 +82,8 @@ void randomize_coverage(Function& function, std::mt19937& rng) {
     }
   }
   for (Decision* pDecision : function.decision_table.items_in_order()) {
-    Status marked = rng() % 3 == 0 ? function.set_decision_covered(pDecision->id)
-                                   : function.set_decision_uncovered(pDecision->id);
+    Status marked =
+        rng() % 3 == 0 ? function.set_decision_covered(pDecision->id) : function.set_decision_uncovered(pDecision->id);
     ASSERT_TRUE(marked.is_ok());
   }
 }

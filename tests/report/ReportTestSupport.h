@@ -29,8 +29,8 @@ using files::read_text;
 using files::write_text;
 using json::Json;
 using json::parse_json;
-using shell::RunResult;
 using shell::run;
+using shell::RunResult;
 
 inline const std::string kReport = REPORT_BIN;
 inline const std::string kSbweigh = SBWEIGH_BIN;

@@ -50,7 +50,8 @@ TEST(ReportCommand, ArgumentErrorsSayWhatIsWrong) {
     ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << r.err;
     EXPECT_EQ(lines[0], "sbweigh-report: " + c.message);
     if (c.usage) {
-      EXPECT_EQ(lines[1], "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...");
+      EXPECT_EQ(lines[1],
+                "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...");
     }
   }
 }
@@ -60,8 +61,10 @@ TEST(ReportCommand, HelpAndOptionForms) {
   copy_tally_notes(dir);
   RunResult help = run({kReport, "--help"}, dir);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...\n", 0),
-            0u)
+  EXPECT_EQ(
+      help.out.rfind(
+          "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...\n", 0),
+      0u)
       << help.out;
   EXPECT_NE(help.out.find("  --min-weight W"), std::string::npos);
   // "--name=value" works as "--name value"; options may follow the paths; "--" ends them.
@@ -100,14 +103,13 @@ TEST(ReportCommand, BadFilesAreNamedAndTheRestIsReported) {
   const std::string graph_ok = "1 1 1\nf 1 1 4 1\n2 0 1\n1 0 1 0\n2 0 2 0\n0 1\n0\n";
   struct Case {
     std::string name;
-    std::string file;                      // the broken file, relative to the directory
+    std::string file;  // the broken file, relative to the directory
     std::function<void(const fs::path&)> damage;
-    std::string message;  // in the error line, after the path of the file it names
-    size_t modules;       // modules still reported
+    std::string message;     // in the error line, after the path of the file it names
+    size_t modules;          // modules still reported
     std::string named = "";  // the file the message names, when not `file`
   } cases[] = {
-      {"truncated notes", "numbers.gcno",
-       [](const fs::path& p) { fs::resize_file(p, 100); }, "", 3},
+      {"truncated notes", "numbers.gcno", [](const fs::path& p) { fs::resize_file(p, 100); }, "", 3},
       {"not a notes file", "numbers.gcno", [](const fs::path& p) { write_text(p, "hello, world\n"); }, "", 3},
       {"truncated data", "numbers.gcda", [](const fs::path& p) { fs::resize_file(p, 30); }, "", 3},
       {"data of another object", "numbers.gcda",
@@ -119,8 +121,7 @@ TEST(ReportCommand, BadFilesAreNamedAndTheRestIsReported) {
          fs::create_directory(p);
        },
        "cannot read", 3},
-      {"graph info ends early", "extra.graph",
-       [](const fs::path& p) { write_text(p, "7 1 0\n4 2"); }, "", 4},
+      {"graph info ends early", "extra.graph", [](const fs::path& p) { write_text(p, "7 1 0\n4 2"); }, "", 4},
       {"coverage of another module", "extra.graph",
        [&](const fs::path& p) {
          write_text(p, graph_ok);
@@ -236,8 +237,9 @@ TEST(ReportCommand, ProgressLineOnlyOnATerminal) {
 // Graph info files are modules too; their coverage info is beside them.
 TEST(ReportCommand, GraphInfoFilesWithAndWithoutCoverage) {
   fs::path dir = work_dir();
-  const std::string graph = "5 1 1\nf 1 1 4 1\n4 2 2\n1 0 1 0\n2 0 2 0\n3 0 3 0\n4 0 4 0\n"
-                            "0 1 0 1 0 1 0 L1:then\n0 2 0 1 0 1 0 L1:else\n1 3\n2 3\n0\n";
+  const std::string graph =
+      "5 1 1\nf 1 1 4 1\n4 2 2\n1 0 1 0\n2 0 2 0\n3 0 3 0\n4 0 4 0\n"
+      "0 1 0 1 0 1 0 L1:then\n0 2 0 1 0 1 0 L1:else\n1 3\n2 3\n0\n";
   write_text(dir / "ite.graph", graph);
   Json bare = report_json(dir, {"ite.graph"});
   EXPECT_EQ(bare["modules"][0]["data"].type, Json::Type::Null);

@@ -30,7 +30,7 @@ const std::vector<Type> kNumber{Type::Number}, kString{Type::String}, kArray{Typ
     kStringOrNull{Type::String, Type::Null};
 
 const Schema kCoverage = {{"covered", kNumber}, {"total", kNumber}};
-const Schema kFunction = {{"module", kNumber}, {"id", kNumber},   {"name", kString},
+const Schema kFunction = {{"module", kNumber},       {"id", kNumber},         {"name", kString},
                           {"display_name", kString}, {"file", kStringOrNull}, {"line", kNumber}};
 
 TEST(ReportJson, KeysAndTypesAreTheDocumentedOnes) {
@@ -39,8 +39,8 @@ TEST(ReportJson, KeysAndTypesAreTheDocumentedOnes) {
   run_tally(dir, {"words", "to", "be"});
   fs::remove(dir / "numbers.gcda");
   write_text(dir / "broken.graph", "1 1 0\n");
-  RunResult r = run({kReport, "--json", "--top", "100", "--source-root", kTallySources.string(), ".", "broken.graph"},
-                    dir);
+  RunResult r =
+      run({kReport, "--json", "--top", "100", "--source-root", kTallySources.string(), ".", "broken.graph"}, dir);
   EXPECT_EQ(r.status, 1);
   Json report;
   ASSERT_TRUE(parse_json(r.out, report));
@@ -130,7 +130,8 @@ TEST(ReportJson, KeysAndTypesAreTheDocumentedOnes) {
   EXPECT_EQ(report["files"][0]["name"].text, "main.c");
   EXPECT_EQ(report["files"][0]["path"].text, (kTallySources / "main.c").string());
   expect_schema(report["never_entered"], {{"functions", kArray}, {"files", kArray}}, "never_entered");
-  for (const Json& f : report["never_entered"]["functions"].items) expect_schema(f, kFunction, "never_entered.functions[]");
+  for (const Json& f : report["never_entered"]["functions"].items)
+    expect_schema(f, kFunction, "never_entered.functions[]");
   for (const Json& f : report["never_entered"]["files"].items) EXPECT_EQ(f.type, Type::String);
   ASSERT_EQ(report["errors"].items.size(), 1u);
   expect_schema(report["errors"][0], {{"path", kString}, {"message", kString}}, "errors[]");

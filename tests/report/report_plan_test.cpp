@@ -13,8 +13,8 @@
 
 using namespace report_test;
 using report::ModuleInput;
-using report::PlanStep;
 using report::Planner;
+using report::PlanStep;
 using report::Program;
 
 namespace {
@@ -82,7 +82,8 @@ TEST(ReportPlan, TiesGoToTheFirstModuleFunctionAndLine) {
   fs::path dir = work_dir();
   // Two modules of two functions each; in f1 the else arm comes first in the
   // source, in same_line both arms start on one line.
-  const std::string module = "1 3 1\n" + if_else("f0", 10) + if_else("f1", 20, 24, 22) + if_else("same_line", 30, 32, 32);
+  const std::string module =
+      "1 3 1\n" + if_else("f0", 10) + if_else("f1", 20, 24, 22) + if_else("same_line", 30, 32, 32);
   Program program = load(dir, {{module, ""}, {module, ""}});
   Planner planner(program);
   std::vector<PlanStep> steps = planner.plan(100, 1);
@@ -122,8 +123,7 @@ TEST(ReportPlan, StartsFromTheCoverageRead) {
   f1.replace(f1.find("0 2 0 21"), 8, "0 2 1 21");
   Program program = load(dir, {{"1 2 1\n" + if_else("f0", 10) + f1, "1 2\n4 2\n1 1 0 1\n1 0\n4 2\n0 0 0 0\n0 0\n"}});
   Planner planner(program);
-  EXPECT_EQ(keys(program, planner.plan(10, 1)),
-            (std::vector<StepKey>{{1, 1, 4, 22}, {1, 0, 2, 14}, {1, 1, 1, 24}}));
+  EXPECT_EQ(keys(program, planner.plan(10, 1)), (std::vector<StepKey>{{1, 1, 4, 22}, {1, 0, 2, 14}, {1, 1, 1, 24}}));
 }
 
 // The plain planner: every function's weights from scratch at every step,

@@ -159,8 +159,7 @@ TEST(ReportSample, TheReadmeWalkThroughShowsWhatTheProgramWrites) {
   run_tally(dir, {"numbers", "4", "8", "15", "16", "23", "42"});
   RunResult second = run({kReport, "--source-root", kRoot, "--top", "3", "."}, dir);
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.out,
-            readme_output_after(readme, "build/sbweigh-report --source-root \"$work\" --top 3 \"$work\""));
+  EXPECT_EQ(second.out, readme_output_after(readme, "build/sbweigh-report --source-root \"$work\" --top 3 \"$work\""));
 }
 
 // Files are shown relative to the source root when under it (the current

@@ -37,8 +37,6 @@ inline std::optional<std::string> read_file(const fs::path& path) {
 // The bytes of `path`; empty when it cannot be opened.
 inline std::string read_text(const fs::path& path) { return read_file(path).value_or(""); }
 
-inline void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+inline void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 }  // namespace files

@@ -23,7 +23,7 @@ struct Json {
   bool boolean = false;
   int64_t number = 0;
   std::string text;
-  std::vector<Json> items;                          // Array
+  std::vector<Json> items;                            // Array
   std::vector<std::pair<std::string, Json>> members;  // Object, in order
 
   // The member named `key`; nullptr when there is none.
@@ -106,14 +106,30 @@ class JsonReader {
       if (++i_ >= s_.size()) return fail("string ends in an escape");
       const char e = s_[i_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned code = 0;
           const char* digits = s_.data() + i_;

@@ -32,10 +32,10 @@ struct Launch {
   std::vector<std::string> args;  // args[0]: the program's path
   std::string input;              // standard input
   Output out = Output::Capture;
-  std::string out_path;           // Output::Path
-  bool ignore_sigpipe = false;    // else SIGPIPE ends the program, as in a shell
-  long address_space_mb = 0;      // a limit on the address space (0: none)
-  long file_size_bytes = 0;       // a limit on the size of files written (0: none)
+  std::string out_path;         // Output::Path
+  bool ignore_sigpipe = false;  // else SIGPIPE ends the program, as in a shell
+  long address_space_mb = 0;    // a limit on the address space (0: none)
+  long file_size_bytes = 0;     // a limit on the size of files written (0: none)
 };
 
 struct Ended {

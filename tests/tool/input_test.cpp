@@ -3,6 +3,8 @@
 // packet socket, so that each read returns exactly one of the pieces the test
 // wrote; the same text read from memory gives the expected answers), and
 // tokens longer than the buffer.
+#include "weights/Input.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "weights/Input.h"
 
 namespace {
 

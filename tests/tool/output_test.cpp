@@ -95,17 +95,26 @@ TEST(StandardOutput, AFailedWriteIsOneLineAndStatusOne) {
       {"closed standard output", {"-read_module_graph_info", ite}, "", Output::Closed, kClosed},
       {"answers beyond one buffer", {"-read_module_graph_info", big}, "", Output::Path, kFull},
       {"graph info from standard input", {"-dump_super_blocks_weights"}, many_functions(10000), Output::Path, kFull},
-      {"interactive", {"-interactive"}, "-read_module_graph_info " + ite + " -dump_super_blocks_info\n", Output::Path,
+      {"interactive",
+       {"-interactive"},
+       "-read_module_graph_info " + ite + " -dump_super_blocks_info\n",
+       Output::Path,
        kFull},
-      {"interactive, closed", {"-interactive"}, "-read_module_graph_info " + ite + " -find_num_super_blocks\n",
-       Output::Closed, kClosed},
+      {"interactive, closed",
+       {"-interactive"},
+       "-read_module_graph_info " + ite + " -find_num_super_blocks\n",
+       Output::Closed,
+       kClosed},
       {"interactive, the session ends at the failed line (the next would be an input error)",
        {"-interactive"},
        "-read_module_graph_info " + ite + " -find_num_super_blocks\n-find_block_pair_weight 7 0 0 0\n",
        Output::Path,
        kFull},
-      {"interactive, beyond one buffer", {"-interactive"}, "-read_module_graph_info " + big + " -dump_graph\n",
-       Output::Path, kFull},
+      {"interactive, beyond one buffer",
+       {"-interactive"},
+       "-read_module_graph_info " + big + " -dump_graph\n",
+       Output::Path,
+       kFull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,10 +140,18 @@ TEST(StandardOutput, AReaderThatQuitsEndsTheRunQuietly) {
   } cases[] = {
       {"command line", {"-read_module_graph_info", ite}, "", false, -1, SIGPIPE},
       {"command line, SIGPIPE ignored", {"-read_module_graph_info", ite}, "", true, 1, 0},
-      {"interactive", {"-interactive"}, "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n", false, -1,
+      {"interactive",
+       {"-interactive"},
+       "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n",
+       false,
+       -1,
        SIGPIPE},
-      {"interactive, SIGPIPE ignored", {"-interactive"}, "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n",
-       true, 1, 0},
+      {"interactive, SIGPIPE ignored",
+       {"-interactive"},
+       "-read_module_graph_info " + ite + "\n-find_num_super_blocks\n",
+       true,
+       1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +192,10 @@ TEST(Messages, NamesAndWordsAreShownEscaped) {
        {"-read_module_graph_info", crafted},
        "",
        "sbweigh: " + shown + ":2: module 1, function 0: block count: `\\x1b[2J' is not an integer\n"},
-      {"a token from standard input", {}, "1\x1b\\ 1 0\n", "sbweigh: standard input:1: module id: `1\\x1b\\\\' is not an integer\n"},
+      {"a token from standard input",
+       {},
+       "1\x1b\\ 1 0\n",
+       "sbweigh: standard input:1: module id: `1\\x1b\\\\' is not an integer\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,16 +3,16 @@
 // cases, one test body.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,11 +42,11 @@ struct Case {
   std::string input{};        // standard input
   std::string out{};          // expected standard output
   int status = 0;
-  std::string err{};           // expected standard error, exactly (unless input_error)
-  bool input_error = false;    // standard error is one line starting with "sbweigh: "
+  std::string err{};                    // expected standard error, exactly (unless input_error)
+  bool input_error = false;             // standard error is one line starting with "sbweigh: "
   std::vector<std::string> mentions{};  // texts that line contains
   std::vector<std::string> omits{};     // texts it does not contain
-  bool merged = false;  // standard error goes where standard output goes; `out` is what both write, in order
+  bool merged = false;       // standard error goes where standard output goes; `out` is what both write, in order
   int address_space_mb = 0;  // a limit on the run's address space (0: none)
 };
 
@@ -133,7 +133,9 @@ std::string positioned_graph(const std::string& name, const std::string& label) 
 
 std::string positioned_dump(const std::string& name, const std::string& label) {
   return "################### Module 9:  ###################\n\nNumber of Functions:\t1\nFunctions:\n\n"
-         "******************* Function 0: " + name + " *******************\n"
+         "******************* Function 0: " +
+         name +
+         " *******************\n"
          "\n"
          "Start Position:      1.1\n"
          "End Position:        9.2\n"
@@ -152,7 +154,9 @@ std::string positioned_dump(const std::string& name, const std::string& label) {
          "Decisions:\n"
          "\n"
          "Decision: 2\n\tStart Position : 3.4\n\tEnd Position   : 3.9\n\tcovered: false\n\tignored: false\n"
-         "\tSource Block: B0\n\tTarget Block: B1\n\tLabel: " + label + "\n"
+         "\tSource Block: B0\n\tTarget Block: B1\n\tLabel: " +
+         label +
+         "\n"
          "\tControl Successors   (1): B1 \n\tControl Predecessors (1): B0 \n"
          "\n"
          "Super Blocks:\n"
@@ -188,181 +192,271 @@ std::vector<Case> command_line_cases() {
   return {
       // The default dump and where the graph comes from.
       {.name = "NoArgumentsReadStandardInput", .input = kIte, .out = kIteInfo},
-      {.name = "DefaultDumpOfAFile", .args = {"-read_module_graph_info", "ite.graph"}, .files = {ite},
-       .out = kIteInfo},
+      {.name = "DefaultDumpOfAFile", .args = {"-read_module_graph_info", "ite.graph"}, .files = {ite}, .out = kIteInfo},
       {.name = "DashIsStandardInput", .args = {"-read_module_graph_info", "-"}, .input = kLoop, .out = kLoopInfo},
       {.name = "LastGraphFileWins",
        .args = {"-read_module_graph_info", "ite.graph", "-read_module_graph_info", "loop.graph"},
-       .files = {ite, loop}, .out = kLoopInfo},
+       .files = {ite, loop},
+       .out = kLoopInfo},
       {.name = "FileThenDashReadsStandardInput",
-       .args = {"-read_module_graph_info", "ite.graph", "-read_module_graph_info", "-"}, .files = {ite},
-       .input = kLoop, .out = kLoopInfo},
+       .args = {"-read_module_graph_info", "ite.graph", "-read_module_graph_info", "-"},
+       .files = {ite},
+       .input = kLoop,
+       .out = kLoopInfo},
       {.name = "OneModuleReadRestIgnored", .input = kIte + " 7 1 0 garbage", .out = kIteInfo},
       {.name = "LastLineWithoutNewline", .input = kIteFlat, .out = kIteInfo},
       {.name = "NoFunctions", .input = "7 0 0", .out = "{} \n"},
       {.name = "NegativeCountsMeanNone", .input = "5 1 0 1 -1 -5 -3", .out = kOneInfo},
       {.name = "NegativeFunctionCount", .args = {"-find_num_super_blocks"}, .input = "7 -3 0", .out = "0\n"},
-      {.name = "HelpReadsThenUsageThenDefaultDump", .args = {"-help"}, .input = kIte, .out = kIteInfo,
-       .err = kUsage},
+      {.name = "HelpReadsThenUsageThenDefaultDump", .args = {"-help"}, .input = kIte, .out = kIteInfo, .err = kUsage},
       // The graph is read before the usage line: a broken one leaves only its error.
       {.name = "HelpAfterTheGraphIsRead", .args = {"-help"}, .input = "1 1", .status = 1, .input_error = true},
       // An option takes the words after it whatever they are.
-      {.name = "OptionWordTakenAsANumber", .args = {"-find_super_block_ancestors", "1", "0", "-dump_graph"},
-       .input = kIte, .out = "0 \n"},
-      {.name = "HelpWithAQuery", .args = {"-find_block_pair_weight", "1", "0", "1", "2", "-help"}, .input = kIte,
-       .out = "6\n", .err = kUsage},
+      {.name = "OptionWordTakenAsANumber",
+       .args = {"-find_super_block_ancestors", "1", "0", "-dump_graph"},
+       .input = kIte,
+       .out = "0 \n"},
+      {.name = "HelpWithAQuery",
+       .args = {"-find_block_pair_weight", "1", "0", "1", "2", "-help"},
+       .input = kIte,
+       .out = "6\n",
+       .err = kUsage},
 
       // Every command.
       {.name = "DumpGraph", .args = {"-dump_graph"}, .input = kOne, .out = kOneDump},
-      {.name = "DumpGraphWithPositions", .args = {"-dump_graph"}, .input = positioned_graph("main", "yes"),
+      {.name = "DumpGraphWithPositions",
+       .args = {"-dump_graph"},
+       .input = positioned_graph("main", "yes"),
        .out = positioned_dump("main", "yes")},
-      {.name = "WordsLongerThanTheBufferAreReadWhole", .args = {"-dump_graph"},
+      {.name = "WordsLongerThanTheBufferAreReadWhole",
+       .args = {"-dump_graph"},
        .input = positioned_graph(std::string(70000, 'n'), std::string(1500, 'l')),
        .out = positioned_dump(std::string(70000, 'n'), std::string(1500, 'l'))},
-      {.name = "AnyNonZeroPositionsFlag", .args = {"-dump_graph"},
-       .input = "9 1 -7" + positioned_graph("main", "yes").substr(5), .out = positioned_dump("main", "yes")},
+      {.name = "AnyNonZeroPositionsFlag",
+       .args = {"-dump_graph"},
+       .input = "9 1 -7" + positioned_graph("main", "yes").substr(5),
+       .out = positioned_dump("main", "yes")},
       {.name = "DumpSuperBlocksInfo", .args = {"-dump_super_blocks_info"}, .input = kLoop, .out = kLoopInfo},
-      {.name = "DumpModuleSuperBlocksInfo", .args = {"-dump_module_super_blocks_info", "1"}, .input = kIte,
+      {.name = "DumpModuleSuperBlocksInfo",
+       .args = {"-dump_module_super_blocks_info", "1"},
+       .input = kIte,
        .out = kIteInfo},
       {.name = "FindNumSuperBlocks", .args = {"-find_num_super_blocks"}, .input = kFour, .out = "8\n"},
       {.name = "DumpSuperBlocksWeights", .args = {"-dump_super_blocks_weights"}, .input = kIte, .out = kIteWeights},
-      {.name = "DumpModuleSuperBlocksWeights", .args = {"-dump_module_super_blocks_weights", "2"}, .input = kLoop,
+      {.name = "DumpModuleSuperBlocksWeights",
+       .args = {"-dump_module_super_blocks_weights", "2"},
+       .input = kLoop,
        .out = kLoopWeights},
-      {.name = "AncestorsOfALeaf", .args = {"-find_super_block_ancestors", "1", "0", "2"}, .input = kIte,
+      {.name = "AncestorsOfALeaf",
+       .args = {"-find_super_block_ancestors", "1", "0", "2"},
+       .input = kIte,
        .out = "2 0 \n"},
-      {.name = "AncestorsOfARoot", .args = {"-find_super_block_ancestors", "1", "0", "0"}, .input = kIte,
+      {.name = "AncestorsOfARoot",
+       .args = {"-find_super_block_ancestors", "1", "0", "0"},
+       .input = kIte,
        .out = "0 \n"},
-      {.name = "BlockPairWeight", .args = {"-find_block_pair_weight", "1", "0", "1", "2"}, .input = kIte,
-       .out = "6\n"},
-      {.name = "BlockPairInOneSuperBlock", .args = {"-find_block_pair_weight", "1", "0", "3", "0"}, .input = kIte,
+      {.name = "BlockPairWeight", .args = {"-find_block_pair_weight", "1", "0", "1", "2"}, .input = kIte, .out = "6\n"},
+      {.name = "BlockPairInOneSuperBlock",
+       .args = {"-find_block_pair_weight", "1", "0", "3", "0"},
+       .input = kIte,
        .out = "2\n"},
-      {.name = "BlockDecisionPairWeight", .args = {"-find_block_decision_pair_weight", "2", "0", "0", "3"},
-       .input = kLoop, .out = "4\n"},
-      {.name = "LoopBlockPairWeight", .args = {"-find_block_pair_weight", "2", "0", "0", "2"}, .input = kLoop,
+      {.name = "BlockDecisionPairWeight",
+       .args = {"-find_block_decision_pair_weight", "2", "0", "0", "3"},
+       .input = kLoop,
+       .out = "4\n"},
+      {.name = "LoopBlockPairWeight",
+       .args = {"-find_block_pair_weight", "2", "0", "0", "2"},
+       .input = kLoop,
        .out = "3\n"},
 
       // Option precedence.
       {.name = "FindNumClearsDefaultDump", .args = {"-find_num_super_blocks"}, .input = kIte, .out = "3\n"},
-      {.name = "WeightsDumpReplacesDefaultDump", .args = {"-dump_super_blocks_weights"}, .input = kIte,
+      {.name = "WeightsDumpReplacesDefaultDump",
+       .args = {"-dump_super_blocks_weights"},
+       .input = kIte,
        .out = kIteWeights},
       {.name = "LastDumpWins", .args = {"-dump_graph", "-dump_super_blocks_info"}, .input = kIte, .out = kIteInfo},
       {.name = "LastOfFiveDumpsWins",
        .args = {"-dump_super_blocks_weights", "-dump_graph", "-dump_module_super_blocks_weights", "1",
                 "-dump_module_super_blocks_info", "1"},
-       .input = kIte, .out = kIteInfo},
+       .input = kIte,
+       .out = kIteInfo},
       {.name = "FindNumKeepsEarlierWeightsDumpAndComesFirst",
-       .args = {"-dump_super_blocks_weights", "-find_num_super_blocks"}, .input = kIte, .out = "3\n" + kIteWeights},
+       .args = {"-dump_super_blocks_weights", "-find_num_super_blocks"},
+       .input = kIte,
+       .out = "3\n" + kIteWeights},
       {.name = "FindNumKeepsEarlierModuleWeightsDump",
-       .args = {"-dump_module_super_blocks_weights", "1", "-find_num_super_blocks"}, .input = kIte,
+       .args = {"-dump_module_super_blocks_weights", "1", "-find_num_super_blocks"},
+       .input = kIte,
        .out = "3\n" + kIteWeights},
       {.name = "FindNumCancelsEarlierModuleInfoDump",
-       .args = {"-dump_module_super_blocks_info", "1", "-find_num_super_blocks"}, .input = kIte, .out = "3\n"},
-      {.name = "DumpAfterFindNumCancelsIt", .args = {"-find_num_super_blocks", "-dump_graph"}, .input = kOne,
+       .args = {"-dump_module_super_blocks_info", "1", "-find_num_super_blocks"},
+       .input = kIte,
+       .out = "3\n"},
+      {.name = "DumpAfterFindNumCancelsIt",
+       .args = {"-find_num_super_blocks", "-dump_graph"},
+       .input = kOne,
        .out = kOneDump},
-      {.name = "WeightsDumpAfterFindNumCancelsIt", .args = {"-find_num_super_blocks", "-dump_super_blocks_weights"},
-       .input = kIte, .out = kIteWeights},
+      {.name = "WeightsDumpAfterFindNumCancelsIt",
+       .args = {"-find_num_super_blocks", "-dump_super_blocks_weights"},
+       .input = kIte,
+       .out = kIteWeights},
       {.name = "AncestorsBeforePairWeight",
        .args = {"-read_module_graph_info", "four.graph", "-find_block_pair_weight", "0", "0", "1", "2",
                 "-find_super_block_ancestors", "1", "3", "4"},
-       .files = {{"four.graph", kFour}}, .out = "4 0 \n"},
+       .files = {{"four.graph", kFour}},
+       .out = "4 0 \n"},
       {.name = "PairWeightBeforeBlockDecisionPair",
-       .args = {"-find_block_decision_pair_weight", "1", "0", "0", "5", "-find_block_pair_weight", "1", "0", "1",
-                "2"},
-       .input = kIte, .out = "6\n"},
+       .args = {"-find_block_decision_pair_weight", "1", "0", "0", "5", "-find_block_pair_weight", "1", "0", "1", "2"},
+       .input = kIte,
+       .out = "6\n"},
       {.name = "QueryStopsDumps",
        .args = {"-dump_graph", "-find_num_super_blocks", "-find_block_decision_pair_weight", "1", "0", "0", "5"},
-       .input = kIte, .out = "4\n"},
-      {.name = "FindSuperBlockStopsEverything", .args = {"-find_super_block", "3", "4", "-dump_graph"},
-       .input = kIte, .out = ""},
-      {.name = "FindSuperBlockStopsQueries",
-       .args = {"-find_block_pair_weight", "1", "0", "1", "2", "-find_super_block", "3", "4"}, .input = kIte,
+       .input = kIte,
+       .out = "4\n"},
+      {.name = "FindSuperBlockStopsEverything",
+       .args = {"-find_super_block", "3", "4", "-dump_graph"},
+       .input = kIte,
        .out = ""},
-      {.name = "FindSuperBlockStillReadsTheGraph", .args = {"-find_super_block", "3", "4"}, .input = "1 1 0 4",
-       .status = 1, .input_error = true},
+      {.name = "FindSuperBlockStopsQueries",
+       .args = {"-find_block_pair_weight", "1", "0", "1", "2", "-find_super_block", "3", "4"},
+       .input = kIte,
+       .out = ""},
+      {.name = "FindSuperBlockStillReadsTheGraph",
+       .args = {"-find_super_block", "3", "4"},
+       .input = "1 1 0 4",
+       .status = 1,
+       .input_error = true},
       // Queries and module dumps share one stored module id and function id.
       {.name = "LastModuleIdWins",
-       .args = {"-find_super_block_ancestors", "9", "0", "1", "-dump_module_super_blocks_info", "1"}, .input = kIte,
+       .args = {"-find_super_block_ancestors", "9", "0", "1", "-dump_module_super_blocks_info", "1"},
+       .input = kIte,
        .out = "1 0 \n"},
       {.name = "LastFunctionIdWins",
        .args = {"-find_super_block_ancestors", "1", "5", "0", "-find_block_pair_weight", "1", "0", "1", "2"},
-       .input = kIte, .out = "0 \n"},
+       .input = kIte,
+       .out = "0 \n"},
 
       // Numbers on the command line convert as atoi does, clamped to 32 bits.
-      {.name = "NumberWithTrailingText", .args = {"-dump_module_super_blocks_info", "1abc"}, .input = kIte,
+      {.name = "NumberWithTrailingText",
+       .args = {"-dump_module_super_blocks_info", "1abc"},
+       .input = kIte,
        .out = kIteInfo},
-      {.name = "NumberWithLeadingBlanksAndSign", .args = {"-find_block_pair_weight", " +1", "0", "\t1", "2x"},
-       .input = kIte, .out = "6\n"},
-      {.name = "WordIsZero", .args = {"-dump_module_super_blocks_weights", "none"}, .input = "0 1 0 1 0 0 0",
+      {.name = "NumberWithLeadingBlanksAndSign",
+       .args = {"-find_block_pair_weight", " +1", "0", "\t1", "2x"},
+       .input = kIte,
+       .out = "6\n"},
+      {.name = "WordIsZero",
+       .args = {"-dump_module_super_blocks_weights", "none"},
+       .input = "0 1 0 1 0 0 0",
        .out = "{{{0 1} } } \n"},
-      {.name = "LargeNumberClampsToMax", .args = {"-dump_module_super_blocks_info", "99999999999"},
-       .input = "2147483647 1 0 1 0 0 0", .out = kOneInfo},
-      {.name = "SmallNumberClampsToMin", .args = {"-dump_module_super_blocks_info", "-99999999999"},
-       .input = "-2147483648 1 0 1 0 0 0", .out = kOneInfo},
-      {.name = "ClampedIdsFailTheirTests", .args = {"-find_block_pair_weight", "1", "0", "4294967296", "0"},
-       .input = kIte, .status = 1, .input_error = true, .mentions = {"2147483647"}},
+      {.name = "LargeNumberClampsToMax",
+       .args = {"-dump_module_super_blocks_info", "99999999999"},
+       .input = "2147483647 1 0 1 0 0 0",
+       .out = kOneInfo},
+      {.name = "SmallNumberClampsToMin",
+       .args = {"-dump_module_super_blocks_info", "-99999999999"},
+       .input = "-2147483648 1 0 1 0 0 0",
+       .out = kOneInfo},
+      {.name = "ClampedIdsFailTheirTests",
+       .args = {"-find_block_pair_weight", "1", "0", "4294967296", "0"},
+       .input = kIte,
+       .status = 1,
+       .input_error = true,
+       .mentions = {"2147483647"}},
       {.name = "FindSuperBlockNonZero", .args = {"-find_super_block", "-1", "+2x"}, .input = kIte, .out = ""},
 
       // Coverage.
       {.name = "CoverageFromAFile",
        .args = {"-read_module_graph_info", "ite.graph", "-read_module_coverage_info", "then.cov",
                 "-dump_super_blocks_weights"},
-       .files = {ite, then}, .out = kIteThenWeights},
-      {.name = "CoverageLeavesTheInfoDump", .args = {"-read_module_coverage_info", "then.cov"}, .files = {then},
-       .input = kIte, .out = kIteInfo},
-      {.name = "CoverageAfterGraphOnStandardInput", .args = {"-read_module_coverage_info", "-",
-                                                             "-dump_super_blocks_weights"},
-       .input = kIte + kIteThen, .out = kIteThenWeights},
+       .files = {ite, then},
+       .out = kIteThenWeights},
+      {.name = "CoverageLeavesTheInfoDump",
+       .args = {"-read_module_coverage_info", "then.cov"},
+       .files = {then},
+       .input = kIte,
+       .out = kIteInfo},
+      {.name = "CoverageAfterGraphOnStandardInput",
+       .args = {"-read_module_coverage_info", "-", "-dump_super_blocks_weights"},
+       .input = kIte + kIteThen,
+       .out = kIteThenWeights},
       {.name = "BothOnStandardInput",
-       .args = {"-dump_module_super_blocks_weights", "1", "-read_module_coverage_info", "-",
-                "-read_module_graph_info", "-"},
-       .input = kIteFlat + " " + kIteAll, .out = kIteAllWeights},
+       .args = {"-dump_module_super_blocks_weights", "1", "-read_module_coverage_info", "-", "-read_module_graph_info",
+                "-"},
+       .input = kIteFlat + " " + kIteAll,
+       .out = kIteAllWeights},
       {.name = "ResetBeforeCoverageEitherOrder",
        .args = {"-read_module_coverage_info", "then.cov", "-reset_coverage", "-dump_super_blocks_weights"},
-       .files = {then}, .input = kIte, .out = kIteThenWeights},
+       .files = {then},
+       .input = kIte,
+       .out = kIteThenWeights},
       {.name = "CoverageValuesAboveZeroCover",
        .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
-       .files = {{"c.cov", "1 1 4 2 5 -1 0 7 2 -3"}}, .input = kIte, .out = "{{{0 0} {1 1} {2 2} } } \n"},
-      {.name = "CoverageNegativeCounts", .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
-       .files = {{"c.cov", "1 1 -4 -2"}}, .input = kIte, .out = kIteWeights},
+       .files = {{"c.cov", "1 1 4 2 5 -1 0 7 2 -3"}},
+       .input = kIte,
+       .out = "{{{0 0} {1 1} {2 2} } } \n"},
+      {.name = "CoverageNegativeCounts",
+       .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
+       .files = {{"c.cov", "1 1 -4 -2"}},
+       .input = kIte,
+       .out = kIteWeights},
       {.name = "LastCoverageFileWins",
        .args = {"-read_module_coverage_info", "all.cov", "-read_module_coverage_info", "then.cov",
                 "-dump_super_blocks_weights"},
-       .files = {then, {"all.cov", kIteAll}}, .input = kIte, .out = kIteThenWeights},
-      {.name = "CoverageWithoutFunctions", .args = {"-read_module_coverage_info", "c.cov",
-                                                     "-dump_super_blocks_weights"},
-       .files = {{"c.cov", "1 0"}}, .input = kIte, .out = kIteWeights},
+       .files = {then, {"all.cov", kIteAll}},
+       .input = kIte,
+       .out = kIteThenWeights},
+      {.name = "CoverageWithoutFunctions",
+       .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
+       .files = {{"c.cov", "1 0"}},
+       .input = kIte,
+       .out = kIteWeights},
       // Blocks 4 and 5 are created by the coverage; covering block 4 does not
       // cover decision D4.
       {.name = "CoverageCreatesBlocks",
        .args = {"-read_module_coverage_info", "c.cov", "-dump_super_blocks_weights"},
-       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}}, .input = kIte, .out = "{{{0 0} {1 1} {2 1} } } \n"},
+       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}},
+       .input = kIte,
+       .out = "{{{0 0} {1 1} {2 1} } } \n"},
       {.name = "DecisionBesideACoverageMadeBlockOfItsId",
        .args = {"-read_module_coverage_info", "c.cov", "-find_block_decision_pair_weight", "1", "0", "0", "4"},
-       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}}, .input = kIte, .out = "1\n"},
+       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}},
+       .input = kIte,
+       .out = "1\n"},
 
       // Input formats.
       {.name = "CrlfFiles",
        .args = {"-read_module_graph_info", "ite.graph", "-read_module_coverage_info", "then.cov",
                 "-dump_super_blocks_weights"},
-       .files = {{"ite.graph", crlf(kIte)}, {"then.cov", crlf(kIteThen)}}, .out = kIteThenWeights},
-      {.name = "EveryWhiteSpace", .args = {"-dump_super_blocks_info"},
-       .input = "\r\n\t1\v1\f0\r4 2 2\t\t0 1 0\r\n0 2 0 1 3 2 3 0\r\n", .out = kIteInfo},
+       .files = {{"ite.graph", crlf(kIte)}, {"then.cov", crlf(kIteThen)}},
+       .out = kIteThenWeights},
+      {.name = "EveryWhiteSpace",
+       .args = {"-dump_super_blocks_info"},
+       .input = "\r\n\t1\v1\f0\r4 2 2\t\t0 1 0\r\n0 2 0 1 3 2 3 0\r\n",
+       .out = kIteInfo},
       {.name = "SignedNumbers", .input = "+1 +1 -0 +4 +2 +2 0 +1 0 0 +2 -0 1 3 2 3 +0", .out = kIteInfo},
-      {.name = "ExtremeModuleId", .args = {"-dump_module_super_blocks_info", "-2147483648"},
-       .input = "-2147483648 1 0 1 0 0 0", .out = kOneInfo},
+      {.name = "ExtremeModuleId",
+       .args = {"-dump_module_super_blocks_info", "-2147483648"},
+       .input = "-2147483648 1 0 1 0 0 0",
+       .out = kOneInfo},
       {.name = "LargeInput", .input = large_module(), .out = kLargeInfo},
-      {.name = "MergedUsageBeforeTheDump", .args = {"-help"}, .input = kIte, .out = kUsage + kIteInfo,
-       .merged = true},
+      {.name = "MergedUsageBeforeTheDump", .args = {"-help"}, .input = kIte, .out = kUsage + kIteInfo, .merged = true},
       {.name = "MergedAnswerBeforeTheError",
-       .args = {"-dump_module_super_blocks_weights", "41", "-find_num_super_blocks"}, .input = kIte, .out = "3\n",
-       .status = 1, .input_error = true, .mentions = {"41"}, .merged = true},
+       .args = {"-dump_module_super_blocks_weights", "41", "-find_num_super_blocks"},
+       .input = kIte,
+       .out = "3\n",
+       .status = 1,
+       .input_error = true,
+       .mentions = {"41"},
+       .merged = true},
   };
 }
 
 std::vector<Case> argument_error_cases() {
   auto error = [](std::string name, std::vector<std::string> args, const std::string& message) {
-    return Case{.name = std::move(name), .args = std::move(args), .input = kIte, .status = 1,
-                .err = usage_error(message)};
+    return Case{
+        .name = std::move(name), .args = std::move(args), .input = kIte, .status = 1, .err = usage_error(message)};
   };
   return {
       error("IllegalArgument", {"-module"}, "Illegal argument `-module'."),
@@ -372,8 +466,7 @@ std::vector<Case> argument_error_cases() {
       error("OptionWordTakenAsAFileName", {"-read_module_graph_info", "-dump_graph"},
             "Cannot open file `-dump_graph'."),
       error("EmptyFileName", {"-read_module_graph_info", ""}, "Cannot open file `'."),
-      error("IllegalAfterGoodOptions", {"-dump_graph", "-find_num_super_blocks", "graph"},
-            "Illegal argument `graph'."),
+      error("IllegalAfterGoodOptions", {"-dump_graph", "-find_num_super_blocks", "graph"}, "Illegal argument `graph'."),
       error("GraphFileMissingArgument", {"-dump_graph", "-read_module_graph_info"},
             "-read_module_graph_info argument expects a file-name in the next argument"),
       error("CoverageFileMissingArgument", {"-read_module_coverage_info"},
@@ -413,27 +506,42 @@ std::vector<Case> input_error_cases() {
   // The line says where: the input's name ("standard input" or the file).
   auto graph = [](std::string name, std::string input, std::vector<std::string> mentions = {}) {
     mentions.push_back("standard input");
-    return Case{.name = std::move(name), .input = std::move(input), .status = 1, .input_error = true,
+    return Case{.name = std::move(name),
+                .input = std::move(input),
+                .status = 1,
+                .input_error = true,
                 .mentions = std::move(mentions)};
   };
   auto coverage = [](std::string name, std::string cov, std::vector<std::string> mentions = {}) {
     mentions.push_back("c.cov");
-    return Case{.name = std::move(name), .args = {"-read_module_coverage_info", "c.cov", "-dump_graph"},
-                .files = {{"c.cov", std::move(cov)}}, .input = kIte, .status = 1, .input_error = true,
+    return Case{.name = std::move(name),
+                .args = {"-read_module_coverage_info", "c.cov", "-dump_graph"},
+                .files = {{"c.cov", std::move(cov)}},
+                .input = kIte,
+                .status = 1,
+                .input_error = true,
                 .mentions = std::move(mentions)};
   };
   // A query on module 1 (the if-then-else): `mentions` names the id of the
   // first failing test, `omits` an id tested later.
   auto query = [](std::string name, std::vector<std::string> args, std::vector<std::string> mentions,
                   std::vector<std::string> omits = {}) {
-    return Case{.name = std::move(name), .args = std::move(args), .input = kIte, .status = 1, .input_error = true,
-                .mentions = std::move(mentions), .omits = std::move(omits)};
+    return Case{.name = std::move(name),
+                .args = std::move(args),
+                .input = kIte,
+                .status = 1,
+                .input_error = true,
+                .mentions = std::move(mentions),
+                .omits = std::move(omits)};
   };
   return {
       // Graph info that ends early, is not an integer, or leaves 32 bits.
       graph("EmptyStandardInput", ""),
-      {.name = "GraphFileErrorNamesTheFile", .args = {"-read_module_graph_info", "bad.graph"},
-       .files = {{"bad.graph", "1 1 0\n2 0 1\n0 7\n0\n"}}, .status = 1, .input_error = true,
+      {.name = "GraphFileErrorNamesTheFile",
+       .args = {"-read_module_graph_info", "bad.graph"},
+       .files = {{"bad.graph", "1 1 0\n2 0 1\n0 7\n0\n"}},
+       .status = 1,
+       .input_error = true,
        .mentions = {"bad.graph", "7"}},
       graph("GraphEndsInHeader", "1 1"),
       graph("GraphEndsInRecord", "1 1 0\n4 2 2\n0 1 0\n"),
@@ -507,8 +615,7 @@ std::vector<Case> input_error_cases() {
             {"77", "55", "66"}),
       query("BlockDecisionMissingFunction", {"-find_block_decision_pair_weight", "1", "77", "55", "66"}, {"77"},
             {"55", "66"}),
-      query("BlockDecisionMissingBlock", {"-find_block_decision_pair_weight", "1", "0", "55", "66"}, {"55"},
-            {"66"}),
+      query("BlockDecisionMissingBlock", {"-find_block_decision_pair_weight", "1", "0", "55", "66"}, {"55"}, {"66"}),
       query("BlockDecisionMissingDecision", {"-find_block_decision_pair_weight", "1", "0", "0", "66"}, {"66"}),
       query("BlockDecisionBlockIdIsNoDecision", {"-find_block_decision_pair_weight", "1", "0", "0", "3"}, {}),
       query("ModuleInfoUnknownModule", {"-dump_module_super_blocks_info", "41"}, {"41"}),
@@ -517,21 +624,37 @@ std::vector<Case> input_error_cases() {
       // when a decision carries its id.
       {.name = "PairWithCoverageMadeBlock",
        .args = {"-read_module_coverage_info", "c.cov", "-find_block_pair_weight", "1", "0", "0", "5"},
-       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}}, .input = kIte, .status = 1, .input_error = true},
+       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}},
+       .input = kIte,
+       .status = 1,
+       .input_error = true},
       {.name = "PairWithCoverageMadeBlockOfADecisionsId",
        .args = {"-read_module_coverage_info", "c.cov", "-find_block_pair_weight", "1", "0", "4", "0"},
-       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}}, .input = kIte, .status = 1, .input_error = true},
+       .files = {{"c.cov", "1 1 6 0 1 1 1 1 1 1"}},
+       .input = kIte,
+       .status = 1,
+       .input_error = true},
       {.name = "BlockDecisionWithCoverageMadeBlock",
        .args = {"-read_module_coverage_info", "c.cov", "-find_block_decision_pair_weight", "1", "0", "4", "5"},
-       .files = {{"c.cov", "1 1 5 0 1 1 1 1 1"}}, .input = kIte, .status = 1, .input_error = true},
+       .files = {{"c.cov", "1 1 5 0 1 1 1 1 1"}},
+       .input = kIte,
+       .status = 1,
+       .input_error = true},
 
       // What was written before an input error stays; nothing follows it.
       {.name = "OutputBeforeAFailedModuleDumpStays",
-       .args = {"-dump_module_super_blocks_weights", "41", "-find_num_super_blocks"}, .input = kIte, .out = "3\n",
-       .status = 1, .input_error = true, .mentions = {"41"}},
+       .args = {"-dump_module_super_blocks_weights", "41", "-find_num_super_blocks"},
+       .input = kIte,
+       .out = "3\n",
+       .status = 1,
+       .input_error = true,
+       .mentions = {"41"}},
       {.name = "UsageBeforeACoverageError",
-       .args = {"-help", "-read_module_coverage_info", "c.cov"}, .files = {{"c.cov", "1 1 4 2 1 1"}},
-       .input = kIte, .status = 1, .err = kUsage + "<one sbweigh line>"},
+       .args = {"-help", "-read_module_coverage_info", "c.cov"},
+       .files = {{"c.cov", "1 1 4 2 1 1"}},
+       .input = kIte,
+       .status = 1,
+       .err = kUsage + "<one sbweigh line>"},
   };
 }
 
@@ -541,19 +664,28 @@ std::vector<Case> interactive_cases() {
   const File one{"one.graph", kOne};
   const File then{"then.cov", kIteThen};
   auto session = [](std::string name, std::vector<File> files, std::string input, std::string out) {
-    return Case{.name = std::move(name), .args = {"-interactive"}, .files = std::move(files),
-                .input = std::move(input), .out = std::move(out)};
+    return Case{.name = std::move(name),
+                .args = {"-interactive"},
+                .files = std::move(files),
+                .input = std::move(input),
+                .out = std::move(out)};
   };
   auto failing = [](std::string name, std::vector<File> files, std::string input, std::string out,
                     std::string err = "") {
-    return Case{.name = std::move(name), .args = {"-interactive"}, .files = std::move(files),
-                .input = std::move(input), .out = std::move(out), .status = 1, .err = err,
+    return Case{.name = std::move(name),
+                .args = {"-interactive"},
+                .files = std::move(files),
+                .input = std::move(input),
+                .out = std::move(out),
+                .status = 1,
+                .err = err,
                 .input_error = err.empty()};
   };
   return {
       session("EmptyInput", {}, "", ""),
-      session("EmptyRegistry", {}, "-find_num_super_blocks\n-dump_super_blocks_info\n-dump_super_blocks_weights\n"
-                                   "-dump_graph\n",
+      session("EmptyRegistry", {},
+              "-find_num_super_blocks\n-dump_super_blocks_info\n-dump_super_blocks_weights\n"
+              "-dump_graph\n",
               "0\n\n\n"),
       session("NoDefaultDumpOnALine", {ite}, "-read_module_graph_info ite.graph\n\n", ""),
       session("EmptyAndBlankLinesDoNothing", {one},
@@ -562,15 +694,21 @@ std::vector<Case> interactive_cases() {
       // Nothing else of the command line runs: no graph is read, no dump.
       {.name = "CommandLineOptionsAreNotRun",
        .args = {"-dump_graph", "-interactive", "-read_module_graph_info", "ite.graph", "-find_num_super_blocks"},
-       .files = {ite}, .input = "-find_num_super_blocks\n", .out = "0\n"},
+       .files = {ite},
+       .input = "-find_num_super_blocks\n",
+       .out = "0\n"},
       session("InteractiveOnALineDoesNothing", {}, "-interactive -find_num_super_blocks\n-interactive\n", "0\n"),
-      {.name = "HelpOnALine", .args = {"-interactive"}, .input = "-help\n-find_num_super_blocks\n", .out = "0\n",
+      {.name = "HelpOnALine",
+       .args = {"-interactive"},
+       .input = "-help\n-find_num_super_blocks\n",
+       .out = "0\n",
        .err = kUsage},
       session("ModulesAccumulateInReadingOrder", {ite, loop},
               "-read_module_graph_info loop.graph\n-read_module_graph_info ite.graph -find_num_super_blocks\n"
               "-dump_super_blocks_info\n-dump_super_blocks_weights\n-dump_module_super_blocks_info 1\n",
               "5\n{{{0 B0 B1 B2 } {1 D3 } } } {{{0 B0 B3 } {1 B1 D4 } {2 B2 D5 } } } \n"
-              "{{{0 3} {1 4} } } {{{0 2} {1 4} {2 4} } } \n" + kIteInfo),
+              "{{{0 3} {1 4} } } {{{0 2} {1 4} {2 4} } } \n" +
+                  kIteInfo),
       session("SecondModuleOfAnIdIsLeftOut", {ite, {"other.graph", "1 2 0 1 0 0 0 1 0 0 0"}},
               "-read_module_graph_info ite.graph\n-read_module_graph_info other.graph\n"
               "-dump_super_blocks_info -find_num_super_blocks\n"
@@ -611,22 +749,28 @@ std::vector<Case> interactive_cases() {
                   "\n1 1 4 2 1 1 0 1 1 0 -dump_super_blocks_weights\n",
               kIteThenWeights),
       session("DataEndsTheInput", {}, "-read_module_graph_info - -find_num_super_blocks\n" + kIteFlat, "3\n"),
-      session("DataOnOneLongLine", {}, [] {
-        std::string data = large_module();
-        std::replace(data.begin(), data.end(), '\n', ' ');
-        return "-read_module_graph_info -\n" + data + " -find_num_super_blocks\n";
-      }(), "4\n"),
+      session(
+          "DataOnOneLongLine", {},
+          [] {
+            std::string data = large_module();
+            std::replace(data.begin(), data.end(), '\n', ' ');
+            return "-read_module_graph_info -\n" + data + " -find_num_super_blocks\n";
+          }(),
+          "4\n"),
       // Selecting a file again opens it again: the first module again, left out.
       session("SameFileReadAgainStartsOver", {{"two.graph", kIte + kLoop}},
               "-read_module_graph_info two.graph\n-read_module_graph_info two.graph\n-dump_super_blocks_info\n",
               kIteInfo),
-      session("LinesOf1500CharactersAreSplitAt1023", {one},
-              "-read_module_graph_info one.graph\n" + long_line() + "\n", "1\n" + kOneInfo),
+      session("LinesOf1500CharactersAreSplitAt1023", {one}, "-read_module_graph_info one.graph\n" + long_line() + "\n",
+              "1\n" + kOneInfo),
       // 120 words, the last query's four ids after word 100; then 111 words.
-      {.name = "MoreThan100Words", .args = {"-interactive"}, .files = {one},
+      {.name = "MoreThan100Words",
+       .args = {"-interactive"},
+       .files = {one},
        .input = "-read_module_graph_info one.graph\n" + repeat("-find_block_pair_weight 9 9 9 9", 23) +
                 "-find_block_pair_weight 5 0 0 0\n" + repeat("-help", 110) + "-dump_super_blocks_weights\n",
-       .out = "1\n{{{0 1} } } \n", .err = kUsage},
+       .out = "1\n{{{0 1} } } \n",
+       .err = kUsage},
 
       // A bad line ends the session; what was written before stays.
       failing("IllegalWordEndsTheSession", {}, "-find_num_super_blocks\n-bogus\n-find_num_super_blocks\n", "0\n",
@@ -659,16 +803,26 @@ std::vector<Case> interactive_cases() {
               "-dump_module_super_blocks_weights 3 -find_num_super_blocks\n-find_num_super_blocks\n", "0\n"),
 
       // Both streams into one: every answer is out before the next message.
-      {.name = "MergedHelpBetweenAnswers", .args = {"-interactive"},
-       .input = "-find_num_super_blocks\n-help\n-find_num_super_blocks\n", .out = "0\n" + kUsage + "0\n",
+      {.name = "MergedHelpBetweenAnswers",
+       .args = {"-interactive"},
+       .input = "-find_num_super_blocks\n-help\n-find_num_super_blocks\n",
+       .out = "0\n" + kUsage + "0\n",
        .merged = true},
-      {.name = "MergedErrorAfterAnswers", .args = {"-interactive"}, .files = {one},
+      {.name = "MergedErrorAfterAnswers",
+       .args = {"-interactive"},
+       .files = {one},
        .input = "-read_module_graph_info one.graph -dump_super_blocks_info\n-find_num_super_blocks\n"
                 "-find_block_pair_weight 5 0 0 3\n-find_num_super_blocks\n",
-       .out = kOneInfo + "1\n", .status = 1, .input_error = true, .merged = true},
-      {.name = "MergedIllegalWordAfterAnswers", .args = {"-interactive"},
-       .input = "-find_num_super_blocks\n-bogus\n", .out = "0\n" + usage_error("Illegal argument `-bogus'."),
-       .status = 1, .merged = true},
+       .out = kOneInfo + "1\n",
+       .status = 1,
+       .input_error = true,
+       .merged = true},
+      {.name = "MergedIllegalWordAfterAnswers",
+       .args = {"-interactive"},
+       .input = "-find_num_super_blocks\n-bogus\n",
+       .out = "0\n" + usage_error("Illegal argument `-bogus'."),
+       .status = 1,
+       .merged = true},
   };
 }
 
@@ -790,7 +944,8 @@ TEST_P(Sbweigh, Run) {
   EXPECT_EQ(err.back(), '\n') << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line:\n" << err;
   EXPECT_GT(err.size(), std::string("sbweigh: \n").size()) << "the line says nothing";
-  for (const std::string& text : c.mentions) EXPECT_NE(err.find(text), std::string::npos) << "no " << text << ": " << err;
+  for (const std::string& text : c.mentions)
+    EXPECT_NE(err.find(text), std::string::npos) << "no " << text << ": " << err;
   for (const std::string& text : c.omits) EXPECT_EQ(err.find(text), std::string::npos) << "has " << text << ": " << err;
 }
 
@@ -907,7 +1062,10 @@ std::vector<Case> bound_cases() {
   return {
       // Six numbers announce 100,000,000 blocks (the limit) and then end;
       // building them first would take about 23 GB.
-      {.name = "TruncatedInputAtTheBlockLimit", .input = "1 1 0 100000000 0 0", .status = 1, .input_error = true,
+      {.name = "TruncatedInputAtTheBlockLimit",
+       .input = "1 1 0 100000000 0 0",
+       .status = 1,
+       .input_error = true,
        .address_space_mb = 8192},
       {.name = "TruncatedCoverageAtTheBlockLimit",
        .args = {"-read_module_graph_info", "g", "-read_module_coverage_info", "-"},

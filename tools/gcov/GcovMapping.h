@@ -33,7 +33,7 @@ struct Position {
 struct SourceLine {
   int32_t file = 0;
   int32_t line = 0;
-  bool operator==(const SourceLine &) const = default;
+  bool operator==(const SourceLine&) const = default;
 };
 
 // What a decision means to a person. A branch is a block with two or more
@@ -49,7 +49,7 @@ enum class DecisionKind : uint8_t {
 };
 
 // The word a label uses for a kind: "taken", "fallthrough", "throw", "case", "to".
-const char *kind_word(DecisionKind kind);
+const char* kind_word(DecisionKind kind);
 
 struct GraphDecision {
   int32_t source = 0;
@@ -91,12 +91,12 @@ struct FunctionCoverage {
 // Blocks the exit cannot be reached from get an edge to the exit, blocks the
 // entry cannot reach get an edge from the entry (sinks and sources first,
 // then ascending), so every block lies on a path from entry to exit.
-FunctionGraph map_graph(const NotesFunction &f);
+FunctionGraph map_graph(const NotesFunction& f);
 
 // map_graph, then the names (escape_word, the demangler's display name) and
 // the source information of GcovSource.h, for a function `f` of `notes`.
 class Demangler;
-FunctionGraph map_function(const NotesFunction &f, const Notes &notes, Demangler &demangler);
+FunctionGraph map_function(const NotesFunction& f, const Notes& notes, Demangler& demangler);
 
 // Flow conservation: fills in the counts of the tree arcs of `arc_counts`
 // (one per arc of `f`, counted arcs given), treating the entry and exit as
@@ -104,16 +104,16 @@ FunctionGraph map_function(const NotesFunction &f, const Notes &notes, Demangler
 // + arcs). False when some count cannot be derived (the tree arcs do not form
 // a spanning tree). Arithmetic wraps modulo 2^64; inconsistent data can give
 // values of 2^63 or more, which the coverage reads as 0.
-bool solve_arc_counts(const NotesFunction &f, std::vector<uint64_t> &arc_counts);
+bool solve_arc_counts(const NotesFunction& f, std::vector<uint64_t>& arc_counts);
 
 // Coverage values from the arc counts of every arc of `f` (after solving):
 // a decision's value is its arc's count, a block's value the larger of the
 // sums over its in-arcs and its out-arcs.
-FunctionCoverage map_coverage(const NotesFunction &f, const FunctionGraph &graph,
-                              const std::vector<uint64_t> &arc_counts);
+FunctionCoverage map_coverage(const NotesFunction& f, const FunctionGraph& graph,
+                              const std::vector<uint64_t>& arc_counts);
 
 // Everything not covered.
-FunctionCoverage zero_coverage(const FunctionGraph &graph);
+FunctionCoverage zero_coverage(const FunctionGraph& graph);
 
 // A converted module.
 struct Module {
@@ -127,7 +127,7 @@ struct Module {
 // read_data) solves and maps the coverage, otherwise everything is 0.
 // `notes_name` (as given) names the notes file in messages; running out of
 // memory is a failure too.
-Status build_module(const Notes &notes, const std::vector<FunctionCounts> *counts, const std::string &notes_name,
-                    Module &module);
+Status build_module(const Notes& notes, const std::vector<FunctionCounts>* counts, const std::string& notes_name,
+                    Module& module);
 
 }  // namespace gcov

@@ -16,8 +16,10 @@ std::string escape_word(std::string_view text) {
   std::string word;
   word.reserve(shown.size() + 8);
   for (char c : shown) {
-    if (c == ' ') word += "\\x20";
-    else word += c;
+    if (c == ' ')
+      word += "\\x20";
+    else
+      word += c;
   }
   return word;
 }
@@ -27,7 +29,7 @@ namespace {
 // Back-references of a mangled name: substitutions S_ and S<base 36>_, and
 // template parameters T_ and T<number>_. Counted generously (a source name
 // holding such letters counts too), which only makes the bound stricter.
-size_t count_back_references(const std::string &name) {
+size_t count_back_references(const std::string& name) {
   size_t count = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     if (name[i] != 'S' && name[i] != 'T') continue;
@@ -41,12 +43,12 @@ size_t count_back_references(const std::string &name) {
 
 }  // namespace
 
-std::string Demangler::display_name(const std::string &name) {
+std::string Demangler::display_name(const std::string& name) {
   if (name.size() < 3 || name.compare(0, 2, "_Z") != 0 || total_ >= MaxTotal) return name;
   size_t references = count_back_references(name);
   if (references >= 20 || (name.size() << references) > MaxGrowth) return name;
   int status = 0;
-  char *text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  char* text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
   if (status != 0 || text == nullptr) {
     std::free(text);
     return name;

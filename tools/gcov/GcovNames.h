@@ -27,7 +27,7 @@ class Demangler {
   static constexpr size_t MaxGrowth = size_t(1) << 20;
   static constexpr size_t MaxTotal = size_t(64) << 20;
 
-  std::string display_name(const std::string &name);
+  std::string display_name(const std::string& name);
 
  private:
   size_t total_ = 0;

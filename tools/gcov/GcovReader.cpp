@@ -24,33 +24,39 @@ std::string hex(uint32_t value) {
 
 std::string tag_name(uint32_t tag) {
   switch (tag) {
-    case TagFunction: return "FUNCTION";
-    case TagBlocks: return "BLOCKS";
-    case TagArcs: return "ARCS";
-    case TagLines: return "LINES";
-    case TagArcCounts: return "ARC_COUNTS";
-    case TagObjectSummary: return "OBJECT_SUMMARY";
-    case TagProgramSummary: return "PROGRAM_SUMMARY";
-    default: return "tag " + hex(tag);
+    case TagFunction:
+      return "FUNCTION";
+    case TagBlocks:
+      return "BLOCKS";
+    case TagArcs:
+      return "ARCS";
+    case TagLines:
+      return "LINES";
+    case TagArcCounts:
+      return "ARC_COUNTS";
+    case TagObjectSummary:
+      return "OBJECT_SUMMARY";
+    case TagProgramSummary:
+      return "PROGRAM_SUMMARY";
+    default:
+      return "tag " + hex(tag);
   }
 }
 
-std::string quoted(const std::string &name) {
+std::string quoted(const std::string& name) {
   std::string text(1, '\'');
   text += printable(name);
   text += '\'';
   return text;
 }
 
-uint32_t byte_swap(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
-}
+uint32_t byte_swap(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24); }
 
 // A file being read: its name, the byte source, the byte order and layout
 // once the header has told them, the offset reached, and the first failure.
 class Input {
  public:
-  Input(const std::string &name, ByteSource &source) : name_(name), source_(source) {}
+  Input(const std::string& name, ByteSource& source) : name_(name), source_(source) {}
 
   size_t offset() const { return offset_; }
   bool big_endian() const { return big_endian_; }
@@ -63,7 +69,7 @@ class Input {
   // Reads `n` bytes into `out` (replacing its contents), growing it only as
   // the bytes arrive. Returns how many came: fewer than `n` at the end of
   // the input (or on a read error, which is then the status).
-  size_t take(uint64_t n, std::vector<unsigned char> &out) {
+  size_t take(uint64_t n, std::vector<unsigned char>& out) {
     out.clear();
     while (out.size() < n) {
       size_t step = size_t(std::min<uint64_t>(n - out.size(), std::max<size_t>(out.size(), 65536)));
@@ -90,7 +96,7 @@ class Input {
   }
 
   // Reads one word; returns how many of its 4 bytes came.
-  size_t word(uint32_t &value) {
+  size_t word(uint32_t& value) {
     unsigned char b[4];
     size_t got = read_fully(b, 4);
     if (got == 4) value = decode(b);
@@ -99,7 +105,7 @@ class Input {
 
   // The magic word sets the byte order; false (with the message) when it is
   // not `magic` in either order.
-  bool magic(uint32_t magic, const char *what, uint32_t other_magic, const char *other_what) {
+  bool magic(uint32_t magic, const char* what, uint32_t other_magic, const char* other_what) {
     unsigned char b[4];
     size_t got = read_fully(b, 4);
     if (got < 4) return got_short_header();
@@ -114,10 +120,10 @@ class Input {
   }
 
   // A header word; false (with the message) at the end of the input.
-  bool header_word(uint32_t &value) { return word(value) == 4 || got_short_header(); }
+  bool header_word(uint32_t& value) { return word(value) == 4 || got_short_header(); }
 
   // A header string: its length word, then that many units.
-  bool header_string(std::string &text) {
+  bool header_string(std::string& text) {
     uint32_t length = 0;
     if (!header_word(length)) return false;
     std::vector<unsigned char> bytes;
@@ -127,7 +133,7 @@ class Input {
 
   // The text of a string's bytes: up to the first NUL, which must come, and
   // after which only NUL bytes (padding) may follow.
-  bool decode_string(const unsigned char *bytes, size_t size, std::string &text, const std::string &where) {
+  bool decode_string(const unsigned char* bytes, size_t size, std::string& text, const std::string& where) {
     text.clear();
     if (size == 0) return true;
     size_t end = 0;
@@ -135,16 +141,16 @@ class Input {
     if (end == size) return fail(where + ": a string does not end with a NUL byte");
     for (size_t i = end; i < size; ++i)
       if (bytes[i] != 0) return fail(where + ": a string holds a NUL byte before its end");
-    text.assign(reinterpret_cast<const char *>(bytes), end);
+    text.assign(reinterpret_cast<const char*>(bytes), end);
     return true;
   }
 
-  uint32_t decode(const unsigned char *b) const {
+  uint32_t decode(const unsigned char* b) const {
     uint32_t v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     return big_endian_ ? byte_swap(v) : v;
   }
 
-  bool fail(const std::string &message) {
+  bool fail(const std::string& message) {
     if (status_.is_ok()) status_ = Status::input_error(printable(name_) + ": " + message);
     return false;
   }
@@ -159,10 +165,10 @@ class Input {
     status_ = Status::input_error(printable(name_) + ": out of memory at byte " + std::to_string(offset_));
   }
 
-  const Status &status() const { return status_; }
+  const Status& status() const { return status_; }
 
  private:
-  size_t read_fully(unsigned char *out, size_t n) {
+  size_t read_fully(unsigned char* out, size_t n) {
     size_t done = 0;
     while (done < n && !ended_) {
       size_t got = source_.read(out + done, n - done);
@@ -177,8 +183,8 @@ class Input {
     return done;
   }
 
-  const std::string &name_;
-  ByteSource &source_;
+  const std::string& name_;
+  ByteSource& source_;
   size_t offset_ = 0;
   bool ended_ = false;
   bool big_endian_ = false;
@@ -189,13 +195,13 @@ class Input {
 // The payload of one record, parsed in place; reads stop at its end.
 class Record {
  public:
-  Record(Input &in, uint32_t tag, size_t start, const std::vector<unsigned char> &bytes)
+  Record(Input& in, uint32_t tag, size_t start, const std::vector<unsigned char>& bytes)
       : in_(in), tag_(tag), start_(start), bytes_(bytes) {}
 
   size_t remaining() const { return bytes_.size() - pos_; }
   bool at_end() const { return pos_ == bytes_.size(); }
 
-  bool word(uint32_t &value) {
+  bool word(uint32_t& value) {
     if (remaining() < 4) return short_read();
     value = in_.decode(bytes_.data() + pos_);
     pos_ += 4;
@@ -203,14 +209,14 @@ class Record {
   }
 
   // A word that must fit in a signed 32-bit number (lines, columns, counts of blocks).
-  bool small_word(uint32_t &value, const char *what) {
+  bool small_word(uint32_t& value, const char* what) {
     if (!word(value)) return false;
     if (value > MaxId) return fail(std::string(what) + " " + std::to_string(value) + " is out of range");
     return true;
   }
 
   // A length word, then that many units of text padded with NULs.
-  bool string(std::string &text) {
+  bool string(std::string& text) {
     uint32_t length = 0;
     if (!word(length)) return false;
     uint64_t size = length * in_.unit();
@@ -220,21 +226,21 @@ class Record {
     return true;
   }
 
-  bool fail(const std::string &message) { return in_.fail(where() + ": " + message); }
+  bool fail(const std::string& message) { return in_.fail(where() + ": " + message); }
 
  private:
   std::string where() const { return tag_name(tag_) + " record at byte " + std::to_string(start_); }
   bool short_read() { return fail("its contents run past its length of " + std::to_string(bytes_.size()) + " bytes"); }
 
-  Input &in_;
+  Input& in_;
   uint32_t tag_;
   size_t start_;
-  const std::vector<unsigned char> &bytes_;
+  const std::vector<unsigned char>& bytes_;
   size_t pos_ = 0;
 };
 
 // Reads the payload of a record whose length word announced `size` bytes.
-bool load_payload(Input &in, uint32_t tag, size_t start, uint64_t size, std::vector<unsigned char> &payload) {
+bool load_payload(Input& in, uint32_t tag, size_t start, uint64_t size, std::vector<unsigned char>& payload) {
   size_t got = in.take(size, payload);
   if (got == size) return true;
   if (!in.status().is_ok()) return false;
@@ -246,24 +252,24 @@ bool load_payload(Input &in, uint32_t tag, size_t start, uint64_t size, std::vec
 // The file table of a notes file: each name once, in order of first appearance.
 class FileTable {
  public:
-  explicit FileTable(std::vector<std::string> &files) : files_(files) {}
-  uint32_t index(const std::string &name) {
+  explicit FileTable(std::vector<std::string>& files) : files_(files) {}
+  uint32_t index(const std::string& name) {
     auto [it, added] = by_name_.try_emplace(name, uint32_t(files_.size()));
     if (added) files_.push_back(name);
     return it->second;
   }
 
  private:
-  std::vector<std::string> &files_;
+  std::vector<std::string>& files_;
   std::unordered_map<std::string, uint32_t> by_name_;
 };
 
-std::string where_function(const NotesFunction &f) {
+std::string where_function(const NotesFunction& f) {
   return "function " + quoted(f.name) + " (FUNCTION record at byte " + std::to_string(f.offset) + ")";
 }
 
 // Checks a function once all its records are read.
-bool finish_function(Input &in, const NotesFunction &f) {
+bool finish_function(Input& in, const NotesFunction& f) {
   if (f.num_blocks == 0) return in.fail(where_function(f) + " has no BLOCKS record");
   // GCC's block count is one word: every block but the entry and the exit
   // touches at least one arc, which keeps the output proportional to the
@@ -276,7 +282,7 @@ bool finish_function(Input &in, const NotesFunction &f) {
   return true;
 }
 
-bool read_function_record(Record &r, Layout layout, NotesFunction &f, FileTable &files) {
+bool read_function_record(Record& r, Layout layout, NotesFunction& f, FileTable& files) {
   std::string file;
   if (!(r.word(f.ident) && r.word(f.lineno_checksum) && r.word(f.cfg_checksum) && r.string(f.name))) return false;
   if (layout == Layout::Clang) {
@@ -285,8 +291,8 @@ bool read_function_record(Record &r, Layout layout, NotesFunction &f, FileTable 
     f.has_end = false;
   } else {
     if (!(r.word(f.artificial) && r.string(file))) return false;
-    uint32_t *position[4] = {&f.start_line, &f.start_column, &f.end_line, &f.end_column};
-    const char *what[4] = {"start line", "start column", "end line", "end column"};
+    uint32_t* position[4] = {&f.start_line, &f.start_column, &f.end_line, &f.end_column};
+    const char* what[4] = {"start line", "start column", "end line", "end column"};
     for (int i = 0; i < 4; ++i)
       if (!r.small_word(*position[i], what[i])) return false;
   }
@@ -295,7 +301,7 @@ bool read_function_record(Record &r, Layout layout, NotesFunction &f, FileTable 
   return true;
 }
 
-bool read_blocks_record(Record &r, Layout layout, uint64_t size, NotesFunction &f) {
+bool read_blocks_record(Record& r, Layout layout, uint64_t size, NotesFunction& f) {
   if (f.num_blocks != 0) return r.fail("second BLOCKS record of function " + quoted(f.name));
   if (layout == Layout::Clang) {
     // One flags word per block (unused: always 0 as written).
@@ -312,14 +318,14 @@ bool read_blocks_record(Record &r, Layout layout, uint64_t size, NotesFunction &
   return true;
 }
 
-bool read_arcs_record(Record &r, uint64_t size, NotesFunction &f) {
+bool read_arcs_record(Record& r, uint64_t size, NotesFunction& f) {
   if (size < 4 || (size - 4) % 8 != 0)
     return r.fail("bad length " + std::to_string(size) + " (4 plus 8 per arc expected)");
   uint32_t source = 0;
   r.word(source);
   if (source >= f.num_blocks)
-    return r.fail("source block " + std::to_string(source) + " is out of range (function " + quoted(f.name) +
-                  " has " + std::to_string(f.num_blocks) + " blocks)");
+    return r.fail("source block " + std::to_string(source) + " is out of range (function " + quoted(f.name) + " has " +
+                  std::to_string(f.num_blocks) + " blocks)");
   if (source == ExitBlock) return r.fail("an arc leaves the exit block");
   while (!r.at_end()) {
     NotesArc arc;
@@ -327,8 +333,8 @@ bool read_arcs_record(Record &r, uint64_t size, NotesFunction &f) {
     r.word(arc.target);
     r.word(arc.flags);
     if (arc.target >= f.num_blocks)
-      return r.fail("block " + std::to_string(arc.target) + " is out of range (function " + quoted(f.name) +
-                    " has " + std::to_string(f.num_blocks) + " blocks)");
+      return r.fail("block " + std::to_string(arc.target) + " is out of range (function " + quoted(f.name) + " has " +
+                    std::to_string(f.num_blocks) + " blocks)");
     if (arc.target == EntryBlock) return r.fail("an arc enters the entry block");
     f.arcs.push_back(arc);
   }
@@ -337,7 +343,7 @@ bool read_arcs_record(Record &r, uint64_t size, NotesFunction &f) {
 
 // LINES: the block, then line numbers; a 0 word followed by a file name
 // switches the file; a 0 word followed by an empty name ends the list.
-bool read_lines_record(Record &r, NotesFunction &f, FileTable &files) {
+bool read_lines_record(Record& r, NotesFunction& f, FileTable& files) {
   uint32_t block = 0;
   if (!r.word(block)) return false;
   if (block >= f.num_blocks)
@@ -362,8 +368,8 @@ bool read_lines_record(Record &r, NotesFunction &f, FileTable &files) {
 }
 
 // Magic, version (which sets the layout) and stamp of either file.
-bool read_header_start(Input &in, uint32_t magic, const char *what, uint32_t other_magic, const char *other_what,
-                       uint32_t &version, uint32_t &stamp) {
+bool read_header_start(Input& in, uint32_t magic, const char* what, uint32_t other_magic, const char* other_what,
+                       uint32_t& version, uint32_t& stamp) {
   if (!in.magic(magic, what, other_magic, other_what) || !in.header_word(version)) return false;
   Layout layout;
   if (!layout_of_version(version, layout)) {
@@ -375,7 +381,7 @@ bool read_header_start(Input &in, uint32_t magic, const char *what, uint32_t oth
   return in.header_word(stamp);
 }
 
-void read_notes_body(Input &in, Notes &notes) {
+void read_notes_body(Input& in, Notes& notes) {
   if (!read_header_start(in, NotesMagic, "notes file", DataMagic, "data file", notes.version, notes.stamp)) return;
   notes.layout = in.layout();
   notes.big_endian = in.big_endian();
@@ -386,7 +392,7 @@ void read_notes_body(Input &in, Notes &notes) {
   }
 
   FileTable files(notes.files);
-  NotesFunction *current = nullptr;
+  NotesFunction* current = nullptr;
   std::vector<unsigned char> payload;
   for (;;) {
     size_t start = in.offset();
@@ -455,8 +461,7 @@ void read_notes_body(Input &in, Notes &notes) {
   if (current) finish_function(in, *current);
 }
 
-void read_data_body(Input &in, const Notes &notes, const std::string &notes_name,
-                    std::vector<FunctionCounts> &counts) {
+void read_data_body(Input& in, const Notes& notes, const std::string& notes_name, std::vector<FunctionCounts>& counts) {
   counts.assign(notes.functions.size(), FunctionCounts());
   uint32_t version = 0, stamp = 0, checksum = 0;
   if (!in.magic(DataMagic, "data file", NotesMagic, "notes file") || !in.header_word(version)) return;
@@ -488,10 +493,10 @@ void read_data_body(Input &in, const Notes &notes, const std::string &notes_name
   bool current_has_counts = true;
   auto check_counts_came = [&]() {
     if (current_has_counts) return true;
-    const NotesFunction &f = notes.functions[current];
+    const NotesFunction& f = notes.functions[current];
     if (f.num_counted_arcs() == 0) return true;
-    return in.fail("function " + quoted(f.name) + " has no ARC_COUNTS record (the notes file " +
-                   printable(notes_name) + " expects " + std::to_string(f.num_counted_arcs()) + " counts)");
+    return in.fail("function " + quoted(f.name) + " has no ARC_COUNTS record (the notes file " + printable(notes_name) +
+                   " expects " + std::to_string(f.num_counted_arcs()) + " counts)");
   };
 
   std::vector<unsigned char> payload;
@@ -556,16 +561,16 @@ void read_data_body(Input &in, const Notes &notes, const std::string &notes_name
         return;
       }
       current = found->second;
-      const NotesFunction &f = notes.functions[current];
+      const NotesFunction& f = notes.functions[current];
       if (counts[current].present) {
         r.fail("second record of function " + quoted(f.name));
         return;
       }
       counts[current].present = true;
       if (lineno_checksum != f.lineno_checksum || cfg_checksum != f.cfg_checksum) {
-        r.fail("the checksums of function " + quoted(f.name) + " (" + hex(lineno_checksum) + ", " +
-               hex(cfg_checksum) + ") do not match the notes file " + printable(notes_name) + " (" +
-               hex(f.lineno_checksum) + ", " + hex(f.cfg_checksum) + ")");
+        r.fail("the checksums of function " + quoted(f.name) + " (" + hex(lineno_checksum) + ", " + hex(cfg_checksum) +
+               ") do not match the notes file " + printable(notes_name) + " (" + hex(f.lineno_checksum) + ", " +
+               hex(f.cfg_checksum) + ")");
         return;
       }
       current_has_counts = false;
@@ -581,14 +586,14 @@ void read_data_body(Input &in, const Notes &notes, const std::string &notes_name
         r.fail("bad length " + std::to_string(size) + " (8 bytes per count expected)");
         return;
       }
-      const NotesFunction &f = notes.functions[current];
+      const NotesFunction& f = notes.functions[current];
       size_t expected = f.num_counted_arcs();
       if (size / 8 != expected) {
         r.fail("function " + quoted(f.name) + " has " + std::to_string(size / 8) + " arc counts, the notes file " +
                printable(notes_name) + " expects " + std::to_string(expected));
         return;
       }
-      FunctionCounts &out = counts[current];
+      FunctionCounts& out = counts[current];
       out.arc_counts.assign(f.arcs.size(), 0);
       if (!zeros) {
         for (size_t a = 0; a < f.arcs.size(); ++a) {
@@ -622,9 +627,9 @@ void read_data_body(Input &in, const Notes &notes, const std::string &notes_name
 // A file opened for reading, closed on destruction.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(std::FILE *file) : file_(file) {}
+  explicit FileSource(std::FILE* file) : file_(file) {}
   ~FileSource() override { std::fclose(file_); }
-  size_t read(unsigned char *out, size_t n) override {
+  size_t read(unsigned char* out, size_t n) override {
     size_t got = std::fread(out, 1, n, file_);
     if (got == 0 && std::ferror(file_)) error_ = std::strerror(errno);
     return got;
@@ -632,31 +637,31 @@ class FileSource : public ByteSource {
   std::string error() const override { return error_; }
 
  private:
-  std::FILE *file_;
+  std::FILE* file_;
   std::string error_;
 };
 
 // Runs `body` on a fresh Input over `source`; out of memory becomes a message.
 template <typename Body>
-Status read_guarded(const std::string &name, ByteSource &source, Body body) {
+Status read_guarded(const std::string& name, ByteSource& source, Body body) {
   Input in(name, source);
   try {
     body(in);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     in.out_of_memory();
-  } catch (const std::length_error &) {
+  } catch (const std::length_error&) {
     in.out_of_memory();
   }
   return in.status();
 }
 
-Status cannot_open(const std::string &path) {
+Status cannot_open(const std::string& path) {
   return Status::input_error(printable(path) + ": cannot open: " + std::strerror(errno));
 }
 
 }  // namespace
 
-bool layout_of_version(uint32_t version, Layout &layout) {
+bool layout_of_version(uint32_t version, Layout& layout) {
   unsigned char c0 = version >> 24, c1 = (version >> 16) & 0xff, c2 = (version >> 8) & 0xff, c3 = version & 0xff;
   if (c3 != '*') return false;
   if (c0 == 'B' && (c1 == '1' || c1 == '2') && c2 >= '0' && c2 <= '9') {
@@ -695,48 +700,48 @@ std::string describe_version(uint32_t version) {
 
 size_t NotesFunction::num_counted_arcs() const {
   size_t n = 0;
-  for (const NotesArc &arc : arcs) n += (arc.flags & ArcOnTree) == 0;
+  for (const NotesArc& arc : arcs) n += (arc.flags & ArcOnTree) == 0;
   return n;
 }
 
-size_t MemorySource::read(unsigned char *out, size_t n) {
+size_t MemorySource::read(unsigned char* out, size_t n) {
   size_t got = std::min(n, size_ - pos_);
   if (got) std::memcpy(out, data_ + pos_, got);
   pos_ += got;
   return got;
 }
 
-Status read_notes(const std::string &name, ByteSource &source, Notes &notes) {
+Status read_notes(const std::string& name, ByteSource& source, Notes& notes) {
   notes = Notes();
-  return read_guarded(name, source, [&](Input &in) { read_notes_body(in, notes); });
+  return read_guarded(name, source, [&](Input& in) { read_notes_body(in, notes); });
 }
 
-Status read_notes(const std::string &name, const std::vector<unsigned char> &bytes, Notes &notes) {
+Status read_notes(const std::string& name, const std::vector<unsigned char>& bytes, Notes& notes) {
   MemorySource source(bytes);
   return read_notes(name, source, notes);
 }
 
-Status read_notes_file(const std::string &path, Notes &notes) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
+Status read_notes_file(const std::string& path, Notes& notes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return cannot_open(path);
   FileSource source(file);
   return read_notes(path, source, notes);
 }
 
-Status read_data(const std::string &name, ByteSource &source, const Notes &notes, const std::string &notes_name,
-                 std::vector<FunctionCounts> &counts) {
-  return read_guarded(name, source, [&](Input &in) { read_data_body(in, notes, notes_name, counts); });
+Status read_data(const std::string& name, ByteSource& source, const Notes& notes, const std::string& notes_name,
+                 std::vector<FunctionCounts>& counts) {
+  return read_guarded(name, source, [&](Input& in) { read_data_body(in, notes, notes_name, counts); });
 }
 
-Status read_data(const std::string &name, const std::vector<unsigned char> &bytes, const Notes &notes,
-                 const std::string &notes_name, std::vector<FunctionCounts> &counts) {
+Status read_data(const std::string& name, const std::vector<unsigned char>& bytes, const Notes& notes,
+                 const std::string& notes_name, std::vector<FunctionCounts>& counts) {
   MemorySource source(bytes);
   return read_data(name, source, notes, notes_name, counts);
 }
 
-Status read_data_file(const std::string &path, const Notes &notes, const std::string &notes_name,
-                      std::vector<FunctionCounts> &counts) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
+Status read_data_file(const std::string& path, const Notes& notes, const std::string& notes_name,
+                      std::vector<FunctionCounts>& counts) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return cannot_open(path);
   FileSource source(file);
   return read_data(path, source, notes, notes_name, counts);

@@ -58,7 +58,7 @@ enum class Layout {
 };
 
 // The layout of a version word, or false when it is not one read here.
-bool layout_of_version(uint32_t version, Layout &layout);
+bool layout_of_version(uint32_t version, Layout& layout);
 
 // The version word as text: its four characters when printable, else hex.
 std::string version_text(uint32_t version);
@@ -68,7 +68,7 @@ std::string version_text(uint32_t version);
 std::string describe_version(uint32_t version);
 
 // The versions this reader reads, for messages.
-inline constexpr const char *VersionsRead = "GCC 11 ('B1x*'), GCC 12 ('B2x*'), Clang 14 and 16 ('408*')";
+inline constexpr const char* VersionsRead = "GCC 11 ('B1x*'), GCC 12 ('B2x*'), Clang 14 and 16 ('408*')";
 
 struct NotesArc {
   uint32_t source = 0;
@@ -92,8 +92,8 @@ struct NotesFunction {
   uint32_t artificial = 0;
   uint32_t file = 0;  // the source file holding the function: index into Notes::files
   uint32_t start_line = 0, start_column = 0, end_line = 0, end_column = 0;
-  bool has_end = true;  // false: the layout gives no end line or columns (Clang), all 0
-  uint32_t num_blocks = 0;  // 0 until the BLOCKS record; at least 2 once read
+  bool has_end = true;         // false: the layout gives no end line or columns (Clang), all 0
+  uint32_t num_blocks = 0;     // 0 until the BLOCKS record; at least 2 once read
   std::vector<NotesArc> arcs;  // in notes order, which is the order of the data file's counters
   // Every line number of every LINES record, in notes order, with its file.
   // Lines listed before any file name lie in the function's own file.
@@ -128,39 +128,39 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `n` bytes into `out` and returns how many; 0 at the end of
   // the input or on an error (then error() says which).
-  virtual size_t read(unsigned char *out, size_t n) = 0;
+  virtual size_t read(unsigned char* out, size_t n) = 0;
   virtual std::string error() const { return std::string(); }
 };
 
 // Bytes in memory (tests, fuzzers).
 class MemorySource : public ByteSource {
  public:
-  MemorySource(const unsigned char *data, size_t size) : data_(data), size_(size) {}
-  explicit MemorySource(const std::vector<unsigned char> &bytes) : MemorySource(bytes.data(), bytes.size()) {}
-  size_t read(unsigned char *out, size_t n) override;
+  MemorySource(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  explicit MemorySource(const std::vector<unsigned char>& bytes) : MemorySource(bytes.data(), bytes.size()) {}
+  size_t read(unsigned char* out, size_t n) override;
 
  private:
-  const unsigned char *data_;
+  const unsigned char* data_;
   size_t size_;
   size_t pos_ = 0;
 };
 
 // Reads a notes file. `name` is used in messages only, as every name there
 // through printable(): pass it as given.
-Status read_notes(const std::string &name, ByteSource &in, Notes &notes);
-Status read_notes(const std::string &name, const std::vector<unsigned char> &bytes, Notes &notes);
+Status read_notes(const std::string& name, ByteSource& in, Notes& notes);
+Status read_notes(const std::string& name, const std::vector<unsigned char>& bytes, Notes& notes);
 // Opens and reads the notes file at `path` ("PATH: cannot open: ..." and the like).
-Status read_notes_file(const std::string &path, Notes &notes);
+Status read_notes_file(const std::string& path, Notes& notes);
 
 // Reads a data file that belongs to `notes` (read from `notes_name`; both
 // names as given, for messages): checks
 // its version and stamp, every function's checksums and counter count against
 // the notes, and fills counts[i] for notes.functions[i].
-Status read_data(const std::string &name, ByteSource &in, const Notes &notes, const std::string &notes_name,
-                 std::vector<FunctionCounts> &counts);
-Status read_data(const std::string &name, const std::vector<unsigned char> &bytes, const Notes &notes,
-                 const std::string &notes_name, std::vector<FunctionCounts> &counts);
-Status read_data_file(const std::string &path, const Notes &notes, const std::string &notes_name,
-                      std::vector<FunctionCounts> &counts);
+Status read_data(const std::string& name, ByteSource& in, const Notes& notes, const std::string& notes_name,
+                 std::vector<FunctionCounts>& counts);
+Status read_data(const std::string& name, const std::vector<unsigned char>& bytes, const Notes& notes,
+                 const std::string& notes_name, std::vector<FunctionCounts>& counts);
+Status read_data_file(const std::string& path, const Notes& notes, const std::string& notes_name,
+                      std::vector<FunctionCounts>& counts);
 
 }  // namespace gcov

@@ -22,37 +22,37 @@ struct BlockLines {
 };
 
 // `prefix` followed by `number`, e.g. B7.
-std::string tagged(const char *prefix, uint64_t number) {
+std::string tagged(const char* prefix, uint64_t number) {
   std::string text(prefix);
   text += std::to_string(number);
   return text;
 }
 
-std::string base_name(const std::string &path) {
+std::string base_name(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g) {
-  const std::vector<std::string> &files = notes.files;
+void place_function(const NotesFunction& f, const Notes& notes, FunctionGraph& g) {
+  const std::vector<std::string>& files = notes.files;
   const uint32_t n = f.num_blocks;
   const uint32_t low = f.start_line;
   uint32_t high = std::max(f.end_line, f.start_line);
   if (!f.has_end) {
     // Clang gives the start line only: the function ends at the largest line
     // of its file from there on that its blocks hold.
-    for (const NotesLine &l : f.lines)
+    for (const NotesLine& l : f.lines)
       if (l.file == f.file && l.line >= low) high = std::max(high, l.line);
     g.position.end_line = int32_t(high);
   }
-  auto is_own = [&](const NotesLine &l) { return l.file == f.file && l.line >= low && l.line <= high; };
+  auto is_own = [&](const NotesLine& l) { return l.file == f.file && l.line >= low && l.line <= high; };
 
   std::vector<BlockLines> info(n);
   g.block_lines.assign(n, {});
-  for (const NotesLine &l : f.lines) {
-    BlockLines &b = info[l.block];
+  for (const NotesLine& l : f.lines) {
+    BlockLines& b = info[l.block];
     g.block_lines[l.block].push_back(SourceLine{int32_t(l.file), int32_t(l.line)});
     if (b.first.line == 0) b.first = SourceLine{int32_t(l.file), int32_t(l.line)};
     if (is_own(l)) {
@@ -63,8 +63,9 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
     b.last_file = l.file;
     b.last = SourceLine{int32_t(l.file), int32_t(l.line)};
   }
-  for (const NotesLine &l : f.lines)
-    if (l.file == info[l.block].last_file) info[l.block].largest_in_last = std::max(info[l.block].largest_in_last, l.line);
+  for (const NotesLine& l : f.lines)
+    if (l.file == info[l.block].last_file)
+      info[l.block].largest_in_last = std::max(info[l.block].largest_in_last, l.line);
 
   // Block positions: the run of consecutive own lines around the first one listed.
   g.blocks.assign(n, Position{});
@@ -72,8 +73,9 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
   for (uint32_t b = 0; b < n; ++b) {
     if (info[b].first_own == 0) continue;
     own.clear();
-    for (const SourceLine &l : g.block_lines[b])
-      if (uint32_t(l.file) == f.file && uint32_t(l.line) >= low && uint32_t(l.line) <= high) own.push_back(uint32_t(l.line));
+    for (const SourceLine& l : g.block_lines[b])
+      if (uint32_t(l.file) == f.file && uint32_t(l.line) >= low && uint32_t(l.line) <= high)
+        own.push_back(uint32_t(l.line));
     std::sort(own.begin(), own.end());
     own.erase(std::unique(own.begin(), own.end()), own.end());
     size_t at = size_t(std::lower_bound(own.begin(), own.end(), info[b].first_own) - own.begin());
@@ -86,14 +88,14 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
   // The branch line of a block, where the compiler's own reader shows its
   // arcs: llvm-cov on Clang's last line listed, gcov on GCC's largest.
   auto branch_line = [&](uint32_t b) {
-    const BlockLines &i = info[b];
+    const BlockLines& i = info[b];
     if (notes.layout == Layout::Clang) return i.last.line ? i.last : SourceLine{int32_t(f.file), 0};
     if (i.largest_in_file) return SourceLine{int32_t(f.file), int32_t(i.largest_in_file)};
     if (i.largest_in_last) return SourceLine{int32_t(i.last_file), int32_t(i.largest_in_last)};
     return SourceLine{int32_t(f.file), 0};
   };
   // A line as a label writes it.
-  auto line_word = [&](const SourceLine &l, uint32_t block) {
+  auto line_word = [&](const SourceLine& l, uint32_t block) {
     if (l.line == 0) return tagged("B", block);
     std::string word = tagged("L", uint64_t(l.line));
     if (uint32_t(l.file) != f.file) {
@@ -107,7 +109,7 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
   std::vector<std::string> place(n);
   std::unordered_map<std::string, uint32_t> sharing;
   std::vector<char> is_branch(n, 0);
-  for (const GraphDecision &d : g.decisions) is_branch[size_t(d.source)] = 1;
+  for (const GraphDecision& d : g.decisions) is_branch[size_t(d.source)] = 1;
   for (uint32_t b = 0; b < n; ++b) {
     if (!is_branch[b]) continue;
     SourceLine l = branch_line(b);
@@ -116,14 +118,13 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
   }
   std::unordered_map<std::string, uint32_t> numbered;
   for (uint32_t b = 0; b < n; ++b)
-    if (is_branch[b] && sharing.count(place[b]) && sharing[place[b]] > 1)
-      place[b] += tagged("#", ++numbered[place[b]]);
+    if (is_branch[b] && sharing.count(place[b]) && sharing[place[b]] > 1) place[b] += tagged("#", ++numbered[place[b]]);
 
   // Arms, told apart within their branch.
   std::vector<std::string> arm(g.decisions.size());
   std::vector<std::vector<size_t>> by_source(n);
   for (size_t k = 0; k < g.decisions.size(); ++k) {
-    GraphDecision &d = g.decisions[k];
+    GraphDecision& d = g.decisions[k];
     uint32_t s = uint32_t(d.source), t = uint32_t(d.target);
     d.line = branch_line(s);
     d.target_line = info[t].first.line ? info[t].first : SourceLine{int32_t(f.file), 0};
@@ -157,7 +158,7 @@ void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g
   std::unordered_set<std::string> used;
   used.reserve(g.decisions.size());
   for (size_t k = 0; k < g.decisions.size(); ++k) {
-    GraphDecision &d = g.decisions[k];
+    GraphDecision& d = g.decisions[k];
     d.label = place[size_t(d.source)];
     d.label += ':';
     d.label += arm[k];

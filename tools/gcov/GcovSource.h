@@ -44,6 +44,6 @@ namespace gcov {
 
 // Fills block positions, block_lines and each decision's line, target line,
 // position and label of `g` (made by map_graph from `f`, a function of `notes`).
-void place_function(const NotesFunction &f, const Notes &notes, FunctionGraph &g);
+void place_function(const NotesFunction& f, const Notes& notes, FunctionGraph& g);
 
 }  // namespace gcov

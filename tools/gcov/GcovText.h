@@ -12,9 +12,9 @@
 namespace gcov {
 
 // The module graph info with positions (flag 1), one function per record.
-std::string format_graph_info(int32_t module_id, const std::vector<FunctionGraph> &functions);
+std::string format_graph_info(int32_t module_id, const std::vector<FunctionGraph>& functions);
 
 // The module coverage info, one record per function in the same order.
-std::string format_coverage_info(int32_t module_id, const std::vector<FunctionCoverage> &functions);
+std::string format_coverage_info(int32_t module_id, const std::vector<FunctionCoverage>& functions);
 
 }  // namespace gcov

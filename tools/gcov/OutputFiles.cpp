@@ -298,9 +298,8 @@ OutputResult write_outputs(const std::vector<Output>& outputs, std::string_view 
       error = write_into(t);
     }
     if (error != 0) {
-      result.status = t.kind == Kind::StandardOutput
-                          ? Status::input_error(cannot_write_standard_output(error))
-                          : cannot_write(t.output->path, error);
+      result.status = t.kind == Kind::StandardOutput ? Status::input_error(cannot_write_standard_output(error))
+                                                     : cannot_write(t.output->path, error);
       return result;
     }
   }

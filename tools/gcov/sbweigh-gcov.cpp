@@ -30,10 +30,10 @@
 
 namespace {
 
-const char *const Usage =
+const char* const Usage =
     "usage: sbweigh-gcov [--module-id N] [--graph OUT.graph] [--coverage OUT.cov] FILE.gcno [FILE.gcda]";
 
-const char *const Help =
+const char* const Help =
     "Converts a notes file (and its data file) of GCC 11 or 12 or Clang 14 or 16 into sbweigh's module graph\n"
     "info and coverage info.\n"
     "\n"
@@ -54,25 +54,25 @@ struct Options {
 
 // Ends the run with one line on standard error. Names and paths in `message`
 // have been through printable().
-[[noreturn]] void fail(const std::string &message) {
+[[noreturn]] void fail(const std::string& message) {
   write_error_line(message);
   std::exit(1);
 }
 
 // Writes the outputs; returns only when all are written.
-void write_or_fail(const std::vector<gcov::Output> &outputs) {
+void write_or_fail(const std::vector<gcov::Output>& outputs) {
   gcov::OutputResult written = gcov::write_outputs(outputs, "sbweigh-gcov");
   if (written.reader_gone) std::exit(1);  // standard output's reader has gone away: nothing to say
   if (!written.status.is_ok()) fail(written.status.message());
 }
 
-bool parse_module_id(const std::string &text, int32_t &id) {
+bool parse_module_id(const std::string& text, int32_t& id) {
   const char *begin = text.data(), *end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(begin, end, id);
   return ec == std::errc() && ptr == end && id >= 0;
 }
 
-Options parse_options(int argc, char **argv) {
+Options parse_options(int argc, char** argv) {
   Options o;
   std::vector<std::string> files;
   bool options_done = false;
@@ -115,7 +115,8 @@ Options parse_options(int argc, char **argv) {
     }
     if (value.empty()) fail("option " + name + " needs a non-empty value");
   }
-  if (files.empty() || files.size() > 2) fail(std::string("expects a notes file and an optional data file (") + Usage + ")");
+  if (files.empty() || files.size() > 2)
+    fail(std::string("expects a notes file and an optional data file (") + Usage + ")");
   o.notes_path = files[0];
   if (files.size() == 2) o.data_path = files[1];
   return o;
@@ -123,24 +124,25 @@ Options parse_options(int argc, char **argv) {
 
 // The same file: the same inode when both exist, else the same name once
 // made absolute and resolved as far as it exists.
-bool same_file(const std::string &a, const std::string &b) {
+bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ec1, ec2;
   auto pa = std::filesystem::weakly_canonical(a, ec1), pb = std::filesystem::weakly_canonical(b, ec2);
   return ec1 || ec2 ? a == b : pa == pb;
 }
 
 // Converts as the command line asks; returns only on success.
-void convert(const Options &o) {
+void convert(const Options& o) {
   using gcov::is_standard_output;
   bool has_data = !o.data_path.empty();
   bool write_coverage = has_data || o.coverage_given;
   if (write_coverage && !is_standard_output(o.graph_path) && !is_standard_output(o.coverage_path) &&
       same_file(o.graph_path, o.coverage_path))
     fail("--graph and --coverage name the same file");
-  for (const std::string *out : {&o.graph_path, &o.coverage_path})
-    for (const std::string *in : {&o.notes_path, &o.data_path})
+  for (const std::string* out : {&o.graph_path, &o.coverage_path})
+    for (const std::string* in : {&o.notes_path, &o.data_path})
       if (!is_standard_output(*out) && !in->empty() && same_file(*out, *in))
         fail(printable(*out) + ": an output would overwrite an input");
 
@@ -169,7 +171,7 @@ void convert(const Options &o) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   set_program_name("sbweigh-gcov");
   // Standard input, output and error stay taken even when the caller closed
   // them (then read-only, so that a write fails), so that no file this
@@ -183,7 +185,7 @@ int main(int argc, char **argv) {
   std::set_terminate(terminate_out_of_memory_or_abort);
   try {
     convert(parse_options(argc, argv));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     exit_out_of_memory();
   }
   return 0;

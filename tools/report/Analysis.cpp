@@ -20,7 +20,6 @@ Status analyse(const gcov::FunctionGraph& graph, Analysis& result) {
   return FunctionAnalysis::build(record, result);
 }
 
-
 Status read_graph_module(const std::string& graph_path, const std::string& coverage_path, GraphModule& result) {
   result = GraphModule();
   // Each file is read once, into memory (a pipe works too). First the
@@ -39,8 +38,8 @@ Status read_graph_module(const std::string& graph_path, const std::string& cover
   }
   if (!coverage_path.empty()) {
     RETURN_IF_ERROR(read_file(coverage_path, coverage_bytes));
-    InputSource coverage(
-        std::string_view(reinterpret_cast<const char*>(coverage_bytes.data()), coverage_bytes.size()), coverage_path);
+    InputSource coverage(std::string_view(reinterpret_cast<const char*>(coverage_bytes.data()), coverage_bytes.size()),
+                         coverage_path);
     RETURN_IF_ERROR(tool.read_module_coverage_info(coverage));
   }
   const Module& module = *tool.registered_modules().head->item;

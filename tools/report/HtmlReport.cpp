@@ -55,12 +55,24 @@ void escape(std::string& out, std::string_view text) {
     }
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\t': out += '\t'; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '\t':
+        out += '\t';
+        break;
       default:
         if (c < 0x20) {
           out += "\xe2\x90";
@@ -77,8 +89,9 @@ void escape(std::string& out, std::string_view text) {
           const std::string_view sequence = text.substr(i, n);
           const auto b1 = n == 3 ? static_cast<unsigned char>(sequence[1]) : 0,
                      b2 = n == 3 ? static_cast<unsigned char>(sequence[2]) : 0;
-          const bool directional = c == 0xe2 && ((b1 == 0x80 && ((b2 >= 0x8e && b2 <= 0x8f) || (b2 >= 0xaa && b2 <= 0xae))) ||
-                                                 (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9));
+          const bool directional =
+              c == 0xe2 && ((b1 == 0x80 && ((b2 >= 0x8e && b2 <= 0x8f) || (b2 >= 0xaa && b2 <= 0xae))) ||
+                            (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9));
           if (directional) {
             static const char kHex[] = "0123456789ABCDEF";
             const unsigned code = 0x2000 + ((b1 & 0x3f) << 6) + (b2 & 0x3f);
@@ -267,8 +280,8 @@ class HtmlWriter {
   }
   std::string where(const SourceLine& at) const {
     if (at.line <= 0) return at.file >= 0 ? file_name(at.file) : std::string();
-    const std::string text = at.file >= 0 ? file_name(at.file) + ":" + std::to_string(at.line)
-                                          : "line " + std::to_string(at.line);
+    const std::string text =
+        at.file >= 0 ? file_name(at.file) + ":" + std::to_string(at.line) : "line " + std::to_string(at.line);
     return line_link(at.file, at.line, text);
   }
   bool shown(int32_t file) const { return file >= 0 && shown_[file]; }
@@ -368,18 +381,21 @@ std::string HtmlWriter::write() {
   out_.reserve(64 * 1024 + 80 * lines);
 
   const Coverage& now = report_.now;
-  out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<meta name=\"color-scheme\" content=\"light dark\">\n<meta name=\"generator\" content=\"sbweigh-report\">\n"
-          "<title>Coverage " + percent(now) + " and the next tests to write</title>\n<style>";
+  out_ +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n<meta name=\"generator\" content=\"sbweigh-report\">\n"
+      "<title>Coverage " +
+      percent(now) + " and the next tests to write</title>\n<style>";
   out_ += kStyle;
   // Blocks of source off screen are skipped, sized meanwhile as their lines will be.
   out_ += ".k{content-visibility:auto;contain-intrinsic-height:auto " + line_heights(kChunkLines) +
           ";width:max-content;min-width:100%}\n";
-  out_ += "</style>\n</head>\n<body>\n<a class=\"skip\" href=\"#sources\">Skip to the source files</a>\n"
-          "<header>\n<h1>Coverage and the next tests to write</h1>\n<nav aria-label=\"Sections\">"
-          "<a href=\"#plan\">Plan</a><a href=\"#files\">Files</a><a href=\"#legend\">Legend</a>"
-          "<a href=\"#sources\">Sources</a></nav>\n</header>\n<main>\n";
+  out_ +=
+      "</style>\n</head>\n<body>\n<a class=\"skip\" href=\"#sources\">Skip to the source files</a>\n"
+      "<header>\n<h1>Coverage and the next tests to write</h1>\n<nav aria-label=\"Sections\">"
+      "<a href=\"#plan\">Plan</a><a href=\"#files\">Files</a><a href=\"#legend\">Legend</a>"
+      "<a href=\"#sources\">Sources</a></nav>\n</header>\n<main>\n";
   summary();
   plan();
   out_ += "<div class=\"row\">\n";  // side by side where the window is wide enough
@@ -396,16 +412,20 @@ std::string HtmlWriter::write() {
 
 void HtmlWriter::summary() {
   const Coverage &now = report_.now, &after = report_.after;
-  out_ += "<section id=\"summary\" class=\"summary\" aria-labelledby=\"summary-h\">\n<h2 id=\"summary-h\">Summary</h2>\n";
+  out_ +=
+      "<section id=\"summary\" class=\"summary\" aria-labelledby=\"summary-h\">\n<h2 id=\"summary-h\">Summary</h2>\n";
   if (now.total > 0) {
     // The meter: covered now, then what the plan adds.
     const double now_width = 100.0 * static_cast<double>(now.covered) / static_cast<double>(now.total);
     const double gain_width = 100.0 * static_cast<double>(after.covered - now.covered) / static_cast<double>(now.total);
     char widths[96];
-    std::snprintf(widths, sizeof widths, "<span class=\"now\" style=\"width:%.2f%%\"></span><span class=\"gain\" style=\"width:%.2f%%\"></span>",
-                  now_width, gain_width);
-    out_ += "<div class=\"meter\" role=\"img\" aria-label=\"" + percent(now) + " covered now, " +
-            percent(after) + " after the plan\">" + widths + "</div>\n"
+    std::snprintf(
+        widths, sizeof widths,
+        "<span class=\"now\" style=\"width:%.2f%%\"></span><span class=\"gain\" style=\"width:%.2f%%\"></span>",
+        now_width, gain_width);
+    out_ += "<div class=\"meter\" role=\"img\" aria-label=\"" + percent(now) + " covered now, " + percent(after) +
+            " after the plan\">" + widths +
+            "</div>\n"
             "<p class=\"sub\"><span class=\"key now\"></span>covered now <span class=\"key gain\"></span>what the "
             "plan below adds <span class=\"key\"></span>left</p>\n";
   }
@@ -415,10 +435,10 @@ void HtmlWriter::summary() {
           plural(static_cast<int64_t>(program_.functions.size()), "function", "functions") + ".</p>\n";
   if (!report_.steps.empty()) {
     out_ += "<p>Coverage after " +
-            (report_.steps.size() == 1 ? std::string("this test") : "these " + std::to_string(report_.steps.size()) + " tests") +
+            (report_.steps.size() == 1 ? std::string("this test")
+                                       : "these " + std::to_string(report_.steps.size()) + " tests") +
             ": <strong>" + std::to_string(after.covered) + " of " + std::to_string(after.total) + "</strong> (" +
-            percent(after) + "), " + std::to_string(after.covered - now.covered) +
-            " more than now.</p>\n";
+            percent(after) + "), " + std::to_string(after.covered - now.covered) + " more than now.</p>\n";
   }
 
   std::vector<int32_t> functions;
@@ -431,7 +451,8 @@ void HtmlWriter::summary() {
   }
   out_ += "<p>Never entered: " + std::to_string(functions.size()) + " of " +
           plural(static_cast<int64_t>(report_.functions.size()), "function", "functions");
-  if (files_with_functions > 0) out_ += ", " + std::to_string(files_never) + " of " + plural(files_with_functions, "file", "files");
+  if (files_with_functions > 0)
+    out_ += ", " + std::to_string(files_never) + " of " + plural(files_with_functions, "file", "files");
   out_ += ".</p>\n";
   if (!functions.empty()) {
     std::stable_sort(functions.begin(), functions.end(), [&](int32_t x, int32_t y) {
@@ -447,7 +468,8 @@ void HtmlWriter::summary() {
   }
   if (!program_.errors.empty()) {
     out_ += "<p class=\"errors\">" + plural(static_cast<int64_t>(program_.errors.size()), "file", "files") +
-            " could not be read and " + (program_.errors.size() == 1 ? "is" : "are") + " left out:</p>\n<ul class=\"errors\">\n";
+            " could not be read and " + (program_.errors.size() == 1 ? "is" : "are") +
+            " left out:</p>\n<ul class=\"errors\">\n";
     for (const FileError& e : program_.errors) out_ += "<li>" + escaped(e.message) + "</li>\n";
     out_ += "</ul>\n";
   }
@@ -461,14 +483,16 @@ void HtmlWriter::plan() {
     if (report_.top > 0)
       out_ += report_.now.covered == report_.now.total
                   ? "<p>Nothing is left to cover.</p>\n"
-                  : "<p>No target newly covers " + std::to_string(report_.min_weight) + " or more blocks and decisions.</p>\n";
+                  : "<p>No target newly covers " + std::to_string(report_.min_weight) +
+                        " or more blocks and decisions.</p>\n";
     out_ += "</section>\n";
     return;
   }
-  out_ += "<p class=\"sub\">A test that reaches a target runs all of the code its gain counts. Each target is "
-          "also marked with its rank beside its line below.</p>\n"
-          "<table class=\"plan\">\n<thead><tr><th class=\"num\">#</th><th class=\"num\">Gain</th>"
-          "<th class=\"num\">Coverage after</th><th>Function</th><th>Where to aim</th></tr></thead>\n<tbody>\n";
+  out_ +=
+      "<p class=\"sub\">A test that reaches a target runs all of the code its gain counts. Each target is "
+      "also marked with its rank beside its line below.</p>\n"
+      "<table class=\"plan\">\n<thead><tr><th class=\"num\">#</th><th class=\"num\">Gain</th>"
+      "<th class=\"num\">Coverage after</th><th>Function</th><th>Where to aim</th></tr></thead>\n<tbody>\n";
   for (size_t s = 0; s < report_.steps.size(); ++s) {
     const StepReport& step = report_.steps[s];
     const FunctionData& f = program_.functions[step.step.function];
@@ -486,9 +510,8 @@ void HtmlWriter::plan() {
     out_ += "<tr id=\"t" + rank + "\"><td class=\"num\">" + rank_cell + "</td><td class=\"num\" title=\"" +
             plural(step.blocks, "block", "blocks") + ", " + plural(step.decisions, "decision", "decisions") + "\">+" +
             std::to_string(step.step.weight) + "</td><td class=\"num\">" + std::to_string(step.after.covered) + "/" +
-            std::to_string(step.after.total) + " <span class=\"sub\">" + percent(step.after) +
-            "</span></td><td>" + escaped(f.display_name) + " <span class=\"sub\">" + where(f.start) +
-            "</span></td><td><ul>";
+            std::to_string(step.after.total) + " <span class=\"sub\">" + percent(step.after) + "</span></td><td>" +
+            escaped(f.display_name) + " <span class=\"sub\">" + where(f.start) + "</span></td><td><ul>";
     for (const Aim& aim : step.aims) out_ += "<li>" + aim_html(aim) + "</li>";
     if (!step.on_the_way.empty()) {
       out_ += "<li class=\"sub\">on the way: ";
@@ -506,11 +529,12 @@ void HtmlWriter::files_table() {
     out_ += "<p>No source file with coverage.</p>\n</section>\n";
     return;
   }
-  out_ += "<table class=\"files sortable\">\n<caption class=\"sub\">Lines of code that count; the heaviest: the most "
-          "blocks and decisions one test in the file could newly cover. A header sorts the rows.</caption>\n"
-          "<thead><tr><th>File</th><th class=\"num\">Lines</th><th class=\"num\">Covered</th>"
-          "<th class=\"num\">Not covered</th><th class=\"num\">Line coverage</th><th class=\"num\">Heaviest</th>"
-          "<th class=\"num\">Targets</th></tr></thead>\n<tbody>\n";
+  out_ +=
+      "<table class=\"files sortable\">\n<caption class=\"sub\">Lines of code that count; the heaviest: the most "
+      "blocks and decisions one test in the file could newly cover. A header sorts the rows.</caption>\n"
+      "<thead><tr><th>File</th><th class=\"num\">Lines</th><th class=\"num\">Covered</th>"
+      "<th class=\"num\">Not covered</th><th class=\"num\">Line coverage</th><th class=\"num\">Heaviest</th>"
+      "<th class=\"num\">Targets</th></tr></thead>\n<tbody>\n";
   for (int32_t file : order_) {
     const FileReport& f = report_.files[file];
     const std::string id = file_id(file);
@@ -521,8 +545,8 @@ void HtmlWriter::files_table() {
     out_ += "<tr><td><a href=\"#" + id + "\">" + file_name(file) + "</a></td><td class=\"num\">" +
             std::to_string(f.lines) + "</td><td class=\"num\">" + std::to_string(f.lines_run) +
             "</td><td class=\"num\">" + std::to_string(f.lines - f.lines_run) + "</td><td class=\"num\" data-v=\"" +
-            std::to_string(per_mille) + "\">" + percent(Coverage{f.lines_run, f.lines}) + "</td><td class=\"num\" data-v=\"" +
-            std::to_string(f.heaviest) + "\">" +
+            std::to_string(per_mille) + "\">" + percent(Coverage{f.lines_run, f.lines}) +
+            "</td><td class=\"num\" data-v=\"" + std::to_string(f.heaviest) + "\">" +
             (f.heaviest > 0 ? line_link(file, heaviest_line, "+" + std::to_string(f.heaviest)) : "-") + "</td>";
     // The ranks of the plan's targets in the file, each a link to its row.
     std::vector<int32_t> ranks;
@@ -541,15 +565,17 @@ void HtmlWriter::files_table() {
 }
 
 void HtmlWriter::legend() {
-  out_ += "<section id=\"legend\" aria-labelledby=\"legend-h\">\n<h2 id=\"legend-h\">Legend</h2>\n<ul class=\"legend\">\n"
-          "<li><span class=\"sw hit\"></span>covered: ran</li>\n"
-          "<li><span class=\"sw none\"></span>no code that counts (comments, declarations, blank lines)</li>\n"
-          "<li>";
+  out_ +=
+      "<section id=\"legend\" aria-labelledby=\"legend-h\">\n<h2 id=\"legend-h\">Legend</h2>\n<ul class=\"legend\">\n"
+      "<li><span class=\"sw hit\"></span>covered: ran</li>\n"
+      "<li><span class=\"sw none\"></span>no code that counts (comments, declarations, blank lines)</li>\n"
+      "<li>";
   if (heaviest_weight(report_) == 0) {
     out_ += "<span class=\"sw miss w1\"></span>not covered";
   } else {
-    out_ += "not covered, shaded by the most one test reaching the line would newly cover (blocks and "
-            "decisions):<br>";
+    out_ +=
+        "not covered, shaded by the most one test reaching the line would newly cover (blocks and "
+        "decisions):<br>";
     const auto ranges = shades_.ranges();
     for (int32_t bin = 1; bin <= kBins; ++bin) {
       const auto [first, last] = ranges[bin - 1];
@@ -558,10 +584,11 @@ void HtmlWriter::legend() {
               (last != first ? "\xe2\x80\x93" + std::to_string(last) : "") + " ";
     }
   }
-  out_ += "</li>\n"
-          "<li><span class=\"rank\">1</span> a target of the plan, by rank (links to its row)</li>\n"
-          "<li><span class=\"arms\"><span class=\"arm yes\">\xe2\x9c\x93 jump to 11: taken</span><span class=\"arm no\">"
-          "\xe2\x9c\x97 fall through: not taken</span></span> the arms of the branches on a line</li>\n</ul>\n</section>\n";
+  out_ +=
+      "</li>\n"
+      "<li><span class=\"rank\">1</span> a target of the plan, by rank (links to its row)</li>\n"
+      "<li><span class=\"arms\"><span class=\"arm yes\">\xe2\x9c\x93 jump to 11: taken</span><span class=\"arm no\">"
+      "\xe2\x9c\x97 fall through: not taken</span></span> the arms of the branches on a line</li>\n</ul>\n</section>\n";
 }
 
 // The arms on `line` of `file`, from report_.files[file].branches[next_branch]
@@ -604,8 +631,8 @@ void HtmlWriter::arms(int32_t file, size_t& next_branch, int32_t line) {
   out_ += "<span class=\"arms\">";
   for (const auto& group : groups)
     for (const Arm& arm : group)
-      out_ += std::string("<span class=\"arm ") + (arm.covered ? "yes\">\xe2\x9c\x93 " : "no\">\xe2\x9c\x97 ") + arm.text +
-              (arm.covered ? ": taken" : ": not taken") + "</span>";
+      out_ += std::string("<span class=\"arm ") + (arm.covered ? "yes\">\xe2\x9c\x93 " : "no\">\xe2\x9c\x97 ") +
+              arm.text + (arm.covered ? ": taken" : ": not taken") + "</span>";
   out_ += "</span>";
 }
 
@@ -625,8 +652,7 @@ void HtmlWriter::source(int32_t file) {
     out_ += "<p class=\"note\">The text of " + escaped(data.path) + " cannot be shown: " + escaped(text.error) +
             ". Its lines' coverage is.</p>\n";
   } else {
-    if (text.path != data.path)
-      out_ += "<p class=\"note\">Read from " + escaped(text.path) + ".</p>\n";
+    if (text.path != data.path) out_ += "<p class=\"note\">Read from " + escaped(text.path) + ".</p>\n";
     if (covered_lines > text.num_lines())
       out_ += "<p class=\"note\">The coverage names line " + std::to_string(covered_lines) + " but the file has " +
               plural(text.num_lines(), "line", "lines") + ": it may have changed since it was compiled.</p>\n";
@@ -649,7 +675,9 @@ void HtmlWriter::source(int32_t file) {
     // <div id=f0-12 data-n=12 class=hit>: the attribute values need no quotes.
     const std::string number = std::to_string(line);
     out_.append("<div id=").append(line_id(file, line)).append(" data-n=").append(number).append(" class=");
-    out_ += state.state == 2 ? "hit>" : state.state == 1 ? "\"miss w" + std::to_string(shades_.bin(state.weight)) + "\">" : "none>";
+    out_ += state.state == 2   ? "hit>"
+            : state.state == 1 ? "\"miss w" + std::to_string(shades_.bin(state.weight)) + "\">"
+                               : "none>";
     if (next_mark < marks.size() && marks[next_mark].first == line) {
       std::string ranks;
       int32_t first = marks[next_mark].second;

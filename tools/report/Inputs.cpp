@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_extension(const std::string& path, const char* extension) {
-  return fs::path(path).extension() == extension;
-}
+bool has_extension(const std::string& path, const char* extension) { return fs::path(path).extension() == extension; }
 
 // `path` with its extension replaced (the text before the last dot of the
 // file name kept as given).
@@ -53,7 +51,8 @@ void find_notes(const std::string& root, std::vector<std::string>& found, std::v
       }
     }
     if (ec) {
-      errors.push_back({directory.string(), printable(directory.string()) + ": cannot search the directory: " + ec.message()});
+      errors.push_back(
+          {directory.string(), printable(directory.string()) + ": cannot search the directory: " + ec.message()});
     }
   }
   std::sort(here.begin(), here.end());
@@ -90,8 +89,9 @@ Status find_inputs(const std::vector<std::string>& paths, std::vector<ModuleInpu
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-      return Status::argument_error(printable(path) + ": " +
-                                    (ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message()));
+      return Status::argument_error(
+          printable(path) + ": " +
+          (ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message()));
     }
     if (fs::is_directory(status)) {
       std::vector<std::string> notes;

@@ -17,7 +17,9 @@ class JsonWriter {
   std::string write();
 
  private:
-  void coverage(const Coverage& c) { json_.begin_object().key("covered").value(c.covered).key("total").value(c.total).end_object(); }
+  void coverage(const Coverage& c) {
+    json_.begin_object().key("covered").value(c.covered).key("total").value(c.total).end_object();
+  }
   void file_or_null(int32_t file) {
     if (file >= 0)
       json_.value(program_.files[file].name);

@@ -76,8 +76,8 @@ Status Loader::load_notes(const ModuleInput& input, int32_t id) {
   for (size_t i = 0; i < analyses.size(); ++i) {
     Status built = analyse(converted.functions[i], analyses[i]);
     if (!built.is_ok()) {
-      return Status::input_error(printable(input.path) + ": function " + printable(converted.functions[i].display_name) +
-                                 ": " + built.message());
+      return Status::input_error(printable(input.path) + ": function " +
+                                 printable(converted.functions[i].display_name) + ": " + built.message());
     }
   }
 

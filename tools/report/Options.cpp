@@ -13,7 +13,8 @@ Status number(std::string_view name, const std::string& text, int32_t& value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || value < 0)
-    return Status::argument_error(std::string(name) + ": '" + printable(text) + "' is not a number from 0 to 2147483647");
+    return Status::argument_error(std::string(name) + ": '" + printable(text) +
+                                  "' is not a number from 0 to 2147483647");
   return Status::ok();
 }
 

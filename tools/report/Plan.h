@@ -25,9 +25,9 @@
 namespace report {
 
 struct PlanStep {
-  int32_t function = 0;     // index into Program::functions
-  int32_t super_block = 0;  // the target
-  int32_t weight = 0;       // attributes it newly covers
+  int32_t function = 0;                // index into Program::functions
+  int32_t super_block = 0;             // the target
+  int32_t weight = 0;                  // attributes it newly covers
   std::vector<int32_t> newly_covered;  // their ids, in ancestor order
 };
 

@@ -71,8 +71,8 @@ std::string render_probes_text(const Program& program, const ProbePlanReport& pl
     const FunctionProbes& probes = plan.functions[i];
     if (f.module != module) {
       module = f.module;
-      out += "\nmodule " + std::to_string(program.modules[module].id) + "  " +
-             printable(program.modules[module].path) + "\n";
+      out += "\nmodule " + std::to_string(program.modules[module].id) + "  " + printable(program.modules[module].path) +
+             "\n";
     }
     const std::string& name = f.display_name.empty() ? f.name : f.display_name;
     out += "  " + std::to_string(f.id) + " " + printable(name) + ": " + std::to_string(probes.probes.size()) + " of " +
@@ -125,7 +125,8 @@ std::string render_probes_json(const Program& program, const ProbePlanReport& pl
         json.null();
       }
       json.key("line").value(line != nullptr ? line->line : 0);
-      json.key("label").value(block ? std::string_view() : std::string_view(f.branches[a - f.analysis.num_blocks()].label));
+      json.key("label").value(block ? std::string_view()
+                                    : std::string_view(f.branches[a - f.analysis.num_blocks()].label));
       json.end_object();
     }
     json.end_array();
@@ -165,7 +166,8 @@ Status read_hits(const std::string& path, const Program& program, std::vector<st
     for (skip_blanks(); at < line.size(); skip_blanks()) {
       if (count == 3) return fail("more than three numbers (a hit is MODULE FUNCTION ATTRIBUTE)");
       auto [next, error] = std::from_chars(line.data() + at, line.data() + line.size(), values[count]);
-      if (error != std::errc() || (next != line.data() + line.size() && *next != ' ' && *next != '\t' && *next != '\r')) {
+      if (error != std::errc() ||
+          (next != line.data() + line.size() && *next != ' ' && *next != '\t' && *next != '\r')) {
         return fail("not a number: `" + printable(line.substr(at, line.find_first_of(" \t\r", at) - at)) + "'");
       }
       at = static_cast<size_t>(next - line.data());

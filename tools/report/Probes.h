@@ -25,7 +25,7 @@ struct ProbePlanReport {
   std::vector<FunctionProbes> functions;  // by Program::functions index
   int64_t probes = 0;                     // all functions
   int64_t dominator_rule = 0;
-  int64_t attributes = 0;                 // every block and decision
+  int64_t attributes = 0;  // every block and decision
 };
 
 ProbePlanReport plan_probes(const Program& program);

@@ -58,9 +58,9 @@ struct FunctionData {
 };
 
 struct ModuleData {
-  int32_t id = 0;          // 1, 2, ... in input order
-  std::string path;        // the notes file or graph info file
-  std::string data_path;   // the data file or coverage info read; empty: none (never ran)
+  int32_t id = 0;              // 1, 2, ... in input order
+  std::string path;            // the notes file or graph info file
+  std::string data_path;       // the data file or coverage info read; empty: none (never ran)
   int32_t first_function = 0;  // its functions are Program::functions[first_function, +num_functions)
   int32_t num_functions = 0;
 };

@@ -117,8 +117,8 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
           file.coverage.covered += f.covered[a];
         }
         if (!block)
-          file.branches.push_back(LineBranch{line.line, static_cast<int32_t>(i), a - f.analysis.num_blocks(),
-                                             f.covered[a] != 0});
+          file.branches.push_back(
+              LineBranch{line.line, static_cast<int32_t>(i), a - f.analysis.num_blocks(), f.covered[a] != 0});
       }
     }
     report.now.total += fr.coverage.total;

@@ -46,7 +46,7 @@ struct FileReport {
   int32_t functions = 0;  // functions it defines
   int32_t functions_entered = 0;
   int32_t heaviest = 0;
-  std::vector<LineReport> by_line;  // by line number (entry 0 unused)
+  std::vector<LineReport> by_line;   // by line number (entry 0 unused)
   std::vector<LineBranch> branches;  // by line, then in the program's order of functions and decisions
 };
 
@@ -79,7 +79,7 @@ struct StepReport {
 struct Report {
   const Program* program = nullptr;
   Coverage now;
-  Coverage after;  // after the whole plan
+  Coverage after;                         // after the whole plan
   std::vector<FunctionReport> functions;  // by Program::functions index
   std::vector<FileReport> files;          // by Program::files index
   std::vector<StepReport> steps;

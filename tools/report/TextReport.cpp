@@ -21,8 +21,8 @@ namespace {
 
 constexpr size_t kWidth = 80;
 constexpr size_t kAimIndent = 8;
-constexpr size_t kMostAims = 6;       // aims shown per step
-constexpr size_t kMostOnTheWay = 3;   // branches on the way shown per step
+constexpr size_t kMostAims = 6;           // aims shown per step
+constexpr size_t kMostOnTheWay = 3;       // branches on the way shown per step
 constexpr size_t kMostNeverEntered = 10;  // functions and files named in the summary
 
 std::string fraction(const Coverage& c) { return std::to_string(c.covered) + "/" + std::to_string(c.total); }
@@ -44,13 +44,12 @@ class TextWriter {
   std::string write();
 
  private:
-  std::string file_name(int32_t file) const {
-    return file >= 0 ? printable(program_.files[file].name) : std::string();
-  }
+  std::string file_name(int32_t file) const { return file >= 0 ? printable(program_.files[file].name) : std::string(); }
   // "numbers.c:7", or "line 7" without a file, or "" without a line.
   std::string where(const SourceLine& line) const {
     if (line.line <= 0) return file_name(line.file);
-    return line.file >= 0 ? file_name(line.file) + ":" + std::to_string(line.line) : "line " + std::to_string(line.line);
+    return line.file >= 0 ? file_name(line.file) + ":" + std::to_string(line.line)
+                          : "line " + std::to_string(line.line);
   }
   std::string aim_text(const Aim& aim) const;
   // Words of `text` on lines of at most kWidth columns, each line starting
@@ -109,29 +108,29 @@ std::string TextWriter::write() {
           plural(static_cast<int64_t>(program_.functions.size()), "function", "functions") + ".\n\n";
   if (report_.steps.empty()) {
     if (report_.top > 0) {
-      out_ += report_.now.covered == report_.now.total ? "Nothing is left to cover.\n"
-                                                       : "No target newly covers " +
-                                                             std::to_string(report_.min_weight) +
-                                                             " or more blocks and decisions.\n";
+      out_ += report_.now.covered == report_.now.total
+                  ? "Nothing is left to cover.\n"
+                  : "No target newly covers " + std::to_string(report_.min_weight) + " or more blocks and decisions.\n";
     }
   } else {
     out_ += "Next tests to write, best first:\n\n";
     // Columns: rank, gain, coverage after (covered/total, percent), function.
     const size_t rank_width = std::max<size_t>(4, std::to_string(report_.steps.size()).size() + 1);
     size_t gain_width = 5;
-    for (const StepReport& s : report_.steps) gain_width = std::max(gain_width, std::to_string(s.step.weight).size() + 2);
+    for (const StepReport& s : report_.steps)
+      gain_width = std::max(gain_width, std::to_string(s.step.weight).size() + 2);
     const size_t fraction_width = std::max<size_t>(5, 2 * std::to_string(report_.now.total).size() + 1);
     const std::string after_header = "coverage after";
     const size_t after_width = std::max(after_header.size(), fraction_width + 2 + 6);
-    out_ += pad_left("#", rank_width) + "  " + pad_left("gain", gain_width) + "  " + pad_right(after_header, after_width) +
-            "  function\n";
+    out_ += pad_left("#", rank_width) + "  " + pad_left("gain", gain_width) + "  " +
+            pad_right(after_header, after_width) + "  function\n";
     for (const StepReport& s : report_.steps) {
       const FunctionData& f = program_.functions[s.step.function];
-      std::string line = pad_left(std::to_string(&s - report_.steps.data() + 1), rank_width) + "  " +
-                         pad_left(std::string(1, '+').append(std::to_string(s.step.weight)), gain_width) + "  " +
-                         pad_right(pad_left(fraction(s.after), fraction_width) + "  " + pad_left(percent(s.after), 6),
-                                   after_width) +
-                         "  ";
+      std::string line =
+          pad_left(std::to_string(&s - report_.steps.data() + 1), rank_width) + "  " +
+          pad_left(std::string(1, '+').append(std::to_string(s.step.weight)), gain_width) + "  " +
+          pad_right(pad_left(fraction(s.after), fraction_width) + "  " + pad_left(percent(s.after), 6), after_width) +
+          "  ";
       const std::string name = printable(f.display_name), location = where(f.start);
       std::string where_line;
       if (line.size() + name.size() + 2 + location.size() <= kWidth) {
@@ -157,8 +156,9 @@ std::string TextWriter::write() {
       }
     }
     out_ += "\nCoverage after " +
-            (report_.steps.size() == 1 ? std::string("this test") : "these " + std::to_string(report_.steps.size()) + " tests") + ": " +
-            std::to_string(report_.after.covered) + " of " + std::to_string(report_.after.total) + " (" +
+            (report_.steps.size() == 1 ? std::string("this test")
+                                       : "these " + std::to_string(report_.steps.size()) + " tests") +
+            ": " + std::to_string(report_.after.covered) + " of " + std::to_string(report_.after.total) + " (" +
             percent(report_.after) + "), " + std::to_string(report_.after.covered - report_.now.covered) +
             " more than now.\n";
   }
@@ -211,9 +211,8 @@ void TextWriter::summary() {
   }
   if (!program_.errors.empty()) {
     out_ += '\n';
-    out_ += plural(static_cast<int64_t>(program_.errors.size()), "file", "files") +
-            " could not be read and " + (program_.errors.size() == 1 ? "is" : "are") +
-            " left out (see the messages on standard error).\n";
+    out_ += plural(static_cast<int64_t>(program_.errors.size()), "file", "files") + " could not be read and " +
+            (program_.errors.size() == 1 ? "is" : "are") + " left out (see the messages on standard error).\n";
   }
 }
 

@@ -15,8 +15,8 @@
 
 #include "Inputs.h"
 #include "Load.h"
-#include "OutputFiles.h"
 #include "Options.h"
+#include "OutputFiles.h"
 #include "Plan.h"
 #include "Probes.h"
 #include "Progress.h"
@@ -81,7 +81,8 @@ int run(int argc, char** argv) {
     written = emit(report::expand_to_coverage_info(program, fired));
   } else if (!program.modules.empty() && options.probes) {
     const report::ProbePlanReport plan = report::plan_probes(program);
-    written = emit(options.json ? report::render_probes_json(program, plan) : report::render_probes_text(program, plan));
+    written =
+        emit(options.json ? report::render_probes_json(program, plan) : report::render_probes_text(program, plan));
   } else if (!program.modules.empty()) {
     report::Planner planner(program);
     report::Report result = report::make_report(program, planner, planner.plan(options.top, options.min_weight));
@@ -90,8 +91,8 @@ int run(int argc, char** argv) {
     // Standard output first, then the page's file, then the messages.
     const bool page_on_standard_output = gcov::is_standard_output(options.html) && !options.html.empty();
     written = emit(page_on_standard_output ? report::render_html(result, source_root)
-                   : options.json        ? report::render_json(result)
-                                         : report::render_text(result));
+                   : options.json          ? report::render_json(result)
+                                           : report::render_text(result));
     if (!options.html.empty() && !page_on_standard_output) {
       std::vector<gcov::Output> outputs(1);
       outputs[0].path = options.html;

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-
 template <class T>
 class Arena {
  public:

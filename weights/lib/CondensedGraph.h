@@ -19,8 +19,7 @@ class CondensedGraph : public Graph<GraphPartition<Type>> {
   // is misuse ("Error: ").
   void make_condensed_graph(Graph<Type>& graph, const HashTable<Partition>& partitions) {
     if (this->num_edges() > 0) {
-      report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!",
-                   standard_output());
+      report_error("CondensedGraph::make_condensed_graph() : condensed graph already constructed!", standard_output());
     }
     IterHashTable<Partition> parts(partitions);
     for (Partition* pPartition = parts.next(); pPartition != nullptr; pPartition = parts.next()) {

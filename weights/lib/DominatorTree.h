@@ -62,9 +62,9 @@ class DominatorTree : public Tree<Type> {
   // sets in the subclass's direction and sets `root`.
   virtual void init_dominator_nodes(Graph<Type>& flow_graph) = 0;
 
-  int32_t N = 0;         // nodes of the flow graph the tree was made from
-  int32_t root = 0;      // vertex number of the search root
-  int32_t numNodes = 0;  // vertices numbered by the depth-first search
+  int32_t N = 0;                                       // nodes of the flow graph the tree was made from
+  int32_t root = 0;                                    // vertex number of the search root
+  int32_t numNodes = 0;                                // vertices numbered by the depth-first search
   DominatorTreeNode<Type>* dominator_nodes = nullptr;  // N + 1 records by vertex number
 
  protected:

@@ -92,8 +92,7 @@ class FlowGraph : public Graph<Type> {
   // (a graph without nodes, or with every node on cycles). The temporary parts
   // are deleted and the items' partition handles cleared.
   bool connect_entry_exit(int32_t num_partition_buckets, typename HashTable<Partition>::HashFunction partition_hash,
-                          int32_t num_condensed_buckets,
-                          typename Graph<Partition>::NodeHashFunction condensed_hash) {
+                          int32_t num_condensed_buckets, typename Graph<Partition>::NodeHashFunction condensed_hash) {
     Adjacency successors, predecessors;
     std::vector<int32_t> table_order, bucket;
     std::vector<Node*> by_index;

@@ -67,8 +67,7 @@ class Graph {
   // depth-first pre-order (successors in set order); returns the count.
   virtual int32_t find_descendent_nodes(Node* pNode, List<Node>& result) {
     result.clear();
-    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(),
-                             [&](Node* n) { result.append(n); });
+    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(), [&](Node* n) { result.append(n); });
   }
 
   // The items of pItem's node and of every node reachable from it, in
@@ -77,8 +76,7 @@ class Graph {
     items.clear();
     Node* pNode = find_node(pItem);
     if (pNode == nullptr) return -1;
-    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(),
-                             [&](Node* n) { items.append(n->item); });
+    return collect_pre_order(pNode, &Node::successors, next_walk_stamp(), [&](Node* n) { items.append(n->item); });
   }
 
   virtual ~Graph() {
@@ -135,10 +133,10 @@ class Graph {
       ++c;
     });
     // Bucket by bucket, each in insertion order, which is creation order.
-    table_order = group_by_key(
-                      num_node_buckets, n, [&](size_t v) { return bucket[v]; },
-                      [](size_t v) { return static_cast<int32_t>(v); })
-                      .targets;
+    table_order =
+        group_by_key(
+            num_node_buckets, n, [&](size_t v) { return bucket[v]; }, [](size_t v) { return static_cast<int32_t>(v); })
+            .targets;
   }
 
   // Makes room for `n` more nodes whose keys are first..first+n-1.
@@ -186,8 +184,7 @@ class Graph {
     for (ListNode<Type>* p = items.head; p != nullptr; p = p->next) {
       Node* pNode = find_node(p->item);
       if (pNode == nullptr) return -1;
-      count += collect_pre_order(pNode, &Node::predecessors, stamp,
-                                 [&](Node* n) { ancestors.append(n->item); });
+      count += collect_pre_order(pNode, &Node::predecessors, stamp, [&](Node* n) { ancestors.append(n->item); });
     }
     WEIGHTS_ASSERT(count == ancestors.size());
     return count;
@@ -237,9 +234,9 @@ class Graph {
   // Cuts the graph into its strongly connected parts (see below).
   int32_t make_partitions(HashTable<GraphPartition<Type>>& table);
 
-  HashTable<Node> nodes;          // the nodes, in the table order of all walks
-  int32_t num_node_buckets;       // kept for companion graphs of the same shape
-  NodeHashFunction node_hash;     // kept for the same reason
+  HashTable<Node> nodes;       // the nodes, in the table order of all walks
+  int32_t num_node_buckets;    // kept for companion graphs of the same shape
+  NodeHashFunction node_hash;  // kept for the same reason
 
  protected:
   // A fresh stamp: a node whose visit_stamp equals it was reached by the walk.

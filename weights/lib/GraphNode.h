@@ -75,13 +75,13 @@ class GraphNode {
 
   // (The four integers come first so that they share words: a node is then
   // 104 bytes, not 112.)
-  int32_t key;                          // the item's id when the node was made
-  int32_t mark = 0;                     // 0 unmarked, 1 marked (marking and partition walks)
-  int32_t post_order_number = 0;        // 0 not numbered, -1 being visited, 1..N finished
-  uint32_t visit_stamp = 0;             // equals the graph's walk stamp once a collection walk reached it
-  Type* item;                           // the item the node stands for; not owned
-  NodeSet<Type> successors;             // targets of outgoing edges, insertion order
-  NodeSet<Type> predecessors;           // sources of incoming edges, insertion order
+  int32_t key;                    // the item's id when the node was made
+  int32_t mark = 0;               // 0 unmarked, 1 marked (marking and partition walks)
+  int32_t post_order_number = 0;  // 0 not numbered, -1 being visited, 1..N finished
+  uint32_t visit_stamp = 0;       // equals the graph's walk stamp once a collection walk reached it
+  Type* item;                     // the item the node stands for; not owned
+  NodeSet<Type> successors;       // targets of outgoing edges, insertion order
+  NodeSet<Type> predecessors;     // sources of incoming edges, insertion order
 };
 
 template <class Type>

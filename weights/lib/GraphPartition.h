@@ -19,9 +19,9 @@ class GraphPartition {
 
   bool operator==(const GraphPartition& other) const { return id == other.id; }
 
-  int32_t id;                                            // 0, 1, 2, ... in creation order
-  List<Type> items;                                      // members, not owned
-  int32_t weight = 0;                                    // set by the weight computation
+  int32_t id;                                                 // 0, 1, 2, ... in creation order
+  List<Type> items;                                           // members, not owned
+  int32_t weight = 0;                                         // set by the weight computation
   GraphNode<GraphPartition<Type>>* condensed_node = nullptr;  // node in the condensed graph; null before
 };
 

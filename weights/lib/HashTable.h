@@ -76,9 +76,9 @@ class HashTable {
     return keys_->ordered;
   }
 
-  int32_t num_buckets = 0;   // at least 1
-  HashFunction hash;         // item -> bucket in 0..num_buckets-1
-  int32_t index = 0;         // bucket of the latest insert
+  int32_t num_buckets = 0;  // at least 1
+  HashFunction hash;        // item -> bucket in 0..num_buckets-1
+  int32_t index = 0;        // bucket of the latest insert
 
  private:
   // The items and their key index: made by the first insert, so that an

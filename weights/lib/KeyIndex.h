@@ -7,8 +7,8 @@
 // keep their lists for that.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -205,13 +205,12 @@ class KeyIndex {
     }
   }
 
-
   bool hashed_ = false;
   int64_t base_ = 0;          // array mode: the key of dense_[0]
   std::vector<Type*> dense_;  // array mode: item of key k at [k - base_]
   std::vector<Entry> table_;  // hashed mode: open addressing, linear probing
   size_t mask_ = 0;
-  int shift_ = 60;     // 64 - log2(table size)
+  int shift_ = 60;    // 64 - log2(table size)
   size_t count_ = 0;  // keys stored
   size_t used_ = 0;   // hashed mode: slots not empty (live + tombstones)
 };

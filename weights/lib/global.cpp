@@ -12,13 +12,11 @@ constexpr size_t kFileBufferSize = 1 << 16;
 }
 
 OutStream::OutStream(int fd)
-    : fd_(fd), data_(static_cast<char*>(std::malloc(kFileBufferSize))), len_(0),
-      capacity_(kFileBufferSize), error_(0) {
+    : fd_(fd), data_(static_cast<char*>(std::malloc(kFileBufferSize))), len_(0), capacity_(kFileBufferSize), error_(0) {
   WEIGHTS_ASSERT(data_ != nullptr);
 }
 
-OutStream::OutStream()
-    : fd_(-1), data_(static_cast<char*>(std::malloc(256))), len_(0), capacity_(256), error_(0) {
+OutStream::OutStream() : fd_(-1), data_(static_cast<char*>(std::malloc(256))), len_(0), capacity_(256), error_(0) {
   WEIGHTS_ASSERT(data_ != nullptr);
 }
 
@@ -27,9 +25,7 @@ OutStream::~OutStream() {
   std::free(data_);
 }
 
-OutStream& OutStream::operator<<(const char* text) {
-  return write(text, text ? std::strlen(text) : 0);
-}
+OutStream& OutStream::operator<<(const char* text) { return write(text, text ? std::strlen(text) : 0); }
 
 void OutStream::grow(size_t extra) {
   if (fd_ >= 0) {
@@ -125,9 +121,7 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-OutStream& operator<<(OutStream& os, Bool value) {
-  return os << (value == True ? "true" : "false");
-}
+OutStream& operator<<(OutStream& os, Bool value) { return os << (value == True ? "true" : "false"); }
 
 OutStream& write_line_end(OutStream& os) {
   // The newline ends the line; the bytes reach the descriptor when the command

@@ -64,7 +64,7 @@ class OutStream {
 
  private:
   void grow(size_t extra);
-  int fd_;             // -1: in-memory stream
+  int fd_;  // -1: in-memory stream
   char* data_;
   size_t len_;
   size_t capacity_;
@@ -121,5 +121,4 @@ int count_words(const char* line);
   ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
 // The same, with the condition text given separately (for checks whose text
 // names an assignment that the code performs on its own line).
-#define WEIGHTS_CHECK(condition, text) \
-  ((condition) ? static_cast<void>(0) : assertion_failed(text, __FILE__, __LINE__))
+#define WEIGHTS_CHECK(condition, text) ((condition) ? static_cast<void>(0) : assertion_failed(text, __FILE__, __LINE__))

@@ -2,7 +2,8 @@
 
 void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
   Scratch::Frame frame(scratch);
-  std::span<int32_t> listed_by = frame.ints(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
+  std::span<int32_t> listed_by =
+      frame.ints(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
   int32_t kept = 0;
   const int32_t n = lists.size();
   for (int32_t v = 0; v < n; ++v) {

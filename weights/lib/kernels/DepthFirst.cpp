@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished,
-                Scratch& scratch) {
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
   const size_t n = starts.size();
   Scratch::Frame frame(scratch);
   std::span<int32_t> seen = frame.ints(n, 0);

@@ -59,8 +59,7 @@ void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter ent
 // unvisited node in the order `starts` lists them (which names every node).
 // Writes one entry per node into `finished`. O(N + E); N integers and the
 // walk's stack of working memory.
-void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished,
-                Scratch& scratch);
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch);
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
 
 // How many nodes `start` reaches (itself included). O(reached + their edges).

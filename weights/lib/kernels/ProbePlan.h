@@ -78,8 +78,8 @@ struct ProbeGraph {
   int32_t num_nodes = 0;
   int32_t entry = -1;
   int32_t exit = -1;
-  TreeView dominators;       // the dominator tree
-  TreeView post_dominators;  // the post-dominator tree
+  TreeView dominators;                      // the dominator tree
+  TreeView post_dominators;                 // the post-dominator tree
   std::span<const int32_t> super_block_of;  // by node, super blocks 0..num_super_blocks-1
   int32_t num_super_blocks = 0;
 };

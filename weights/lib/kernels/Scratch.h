@@ -99,9 +99,9 @@ class Scratch {
   }
 
   std::unique_ptr<int32_t[]> memory_;
-  size_t capacity_ = 0;  // integers in memory_
-  size_t top_ = 0;       // integers taken by the open frames (spilled ones included)
-  size_t peak_ = 0;      // the most top_ has been since the last release
+  size_t capacity_ = 0;                              // integers in memory_
+  size_t top_ = 0;                                   // integers taken by the open frames (spilled ones included)
+  size_t peak_ = 0;                                  // the most top_ has been since the last release
   std::vector<std::unique_ptr<int32_t[]>> spilled_;  // taken from the heap inside the open frames
   std::vector<std::unique_ptr<WalkStack>> stacks_;
   size_t stacks_used_ = 0;
