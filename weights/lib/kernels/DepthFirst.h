@@ -25,19 +25,27 @@ template <class Lists, class Node, class Cursor, class Enter, class Leave>
 void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pair<Node, Cursor>>& stack, Enter enter,
                  Leave leave) {
   if (!enter(start, none)) return;
-  stack.emplace_back(start, lists.first(start));
-  while (!stack.empty()) {
-    auto& [v, cursor] = stack.back();
+  // The node being walked and its cursor are held here; the stack holds the
+  // nodes below it, each with the place to resume its list.
+  const size_t bottom = stack.size();
+  Node v = start;
+  Cursor cursor = lists.first(start);
+  for (;;) {
     if (!lists.done(v, cursor)) {
       Node w = lists.at(cursor);
       cursor = lists.next(cursor);
-      Node from = v;  // the reference into the stack dies with the push
-      if (enter(w, from)) stack.emplace_back(w, lists.first(w));
+      if (enter(w, v)) {
+        stack.emplace_back(v, cursor);
+        v = w;
+        cursor = lists.first(w);
+      }
       continue;
     }
-    Node finished = v;
+    leave(v);
+    if (stack.size() == bottom) return;
+    v = stack.back().first;
+    cursor = stack.back().second;
     stack.pop_back();
-    leave(finished);
   }
 }
 

@@ -15,13 +15,14 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   int32_t* parent = frame.ints(size).data();  // the parent's number in the search tree
   int32_t* semi = frame.ints(size).data();
   int32_t* label = frame.ints(size).data();
+  int32_t* best = frame.ints(size).data();      // semi[label[v]], read without going through label
   int32_t* ancestor = frame.ints(size).data();  // 0: a root of the LINK forest
   int32_t* dom = frame.ints(size).data();
   int32_t* bucket_head = frame.ints(size).data();  // first vertex whose semidominator it is, 0 for none
   int32_t* bucket_next = frame.ints(size).data();
 
   // Numbers 0 (no vertex) and 1..n start the same way.
-  semi[0] = label[0] = ancestor[0] = bucket_head[0] = 0;
+  semi[0] = label[0] = best[0] = ancestor[0] = bucket_head[0] = 0;
   int32_t count = 0, finished = 0;
   depth_first(
       next, root, frame.stack(),
@@ -30,7 +31,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         number[w] = ++count;
         node_at[count] = w;
         parent[count] = from < 0 ? 0 : number[from];
-        semi[count] = label[count] = count;
+        semi[count] = label[count] = best[count] = count;
         ancestor[count] = bucket_head[count] = 0;
         return true;
       },
@@ -40,9 +41,10 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   if (count != n) return false;
   if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
   int32_t* chain = frame.ints(size).data();  // eval's path to the forest root, deepest last
-  auto eval = [&](int32_t v) {
-    if (ancestor[v] == 0) return v;
-    // Compress the path to the forest root, deepest first.
+  // Compresses the path from v to its forest root, deepest first: label[v]
+  // is then the vertex of least semidominator on it (root excluded), best[v]
+  // that semidominator.
+  auto compress = [&](int32_t v) {
     int32_t depth = 0;
     int32_t x = v;
     while (ancestor[ancestor[x]] != 0) {
@@ -52,23 +54,33 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     while (depth > 0) {
       int32_t y = chain[--depth];
       int32_t a = ancestor[y];
-      if (semi[label[a]] < semi[label[y]]) label[y] = label[a];
+      if (best[a] < best[y]) {
+        label[y] = label[a];
+        best[y] = best[a];
+      }
       ancestor[y] = ancestor[a];
     }
-    return label[v];
   };
   for (int32_t w = n; w >= 2; --w) {
+    // A vertex not yet in the forest is its own label, and its
+    // semidominator still its number.
+    int32_t least = semi[w];
     for (int32_t v : previous[node_at[w]]) {
-      int32_t u = eval(number[v]);
-      if (semi[u] < semi[w]) semi[w] = semi[u];
+      int32_t u = number[v];
+      if (ancestor[u] != 0) {
+        compress(u);
+        u = best[u];
+      }
+      least = std::min(least, u);
     }
+    semi[w] = best[w] = least;
     bucket_next[w] = bucket_head[semi[w]];
     bucket_head[semi[w]] = w;
     int32_t p = parent[w];
     ancestor[w] = p;
     for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
-      int32_t u = eval(v);
-      dom[v] = semi[u] < semi[v] ? u : p;
+      compress(v);  // v is in the forest: linked before p
+      dom[v] = best[v] < semi[v] ? label[v] : p;
     }
     bucket_head[p] = 0;
   }

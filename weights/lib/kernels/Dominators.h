@@ -2,7 +2,7 @@
 // path compression (the simple LINK), over depth-first numbers so that the
 // main loops run through memory in order. Immediate dominators are unique, so
 // the result does not depend on the order of the lists.
-// Cost: O(E log N) time; 10 integers per node and the search's stack of
+// Cost: O(E log N) time; 11 integers per node and the search's stack of
 // working memory.
 #pragma once
 
