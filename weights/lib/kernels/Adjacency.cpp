@@ -1,6 +1,6 @@
 #include "weights/lib/kernels/Adjacency.h"
 
-void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
+bool drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
   Scratch::Frame frame(scratch);
   std::span<int32_t> listed_by =
       frame.ints(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
@@ -17,10 +17,12 @@ void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
     }
   }
   if (n > 0) lists.begin[n] = kept;
+  const bool dropped = static_cast<size_t>(kept) < lists.targets.size();
   lists.targets.resize(static_cast<size_t>(kept));
+  return dropped;
 }
 
-void drop_repeats(Adjacency& lists, int32_t num_values) {
+bool drop_repeats(Adjacency& lists, int32_t num_values) {
   Scratch scratch;
-  drop_repeats(lists, num_values, scratch);
+  return drop_repeats(lists, num_values, scratch);
 }

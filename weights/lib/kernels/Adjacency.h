@@ -84,10 +84,10 @@ Adjacency group_by_key(int32_t num_keys, size_t count, Key key, Value value) {
 }
 
 // Drops every value that its list already holds earlier; the rest keep their
-// order. Values lie in 0..num_values-1. O(n + total length + num_values);
-// num_values integers of working memory.
-void drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch);
-void drop_repeats(Adjacency& lists, int32_t num_values);
+// order. Values lie in 0..num_values-1. True when some value was dropped.
+// O(n + total length + num_values); num_values integers of working memory.
+bool drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch);
+bool drop_repeats(Adjacency& lists, int32_t num_values);
 
 // The lists of the directed edges (from(i), to(i)), i = 0..count-1, over nodes
 // 0..n-1: by_source[v] the targets of v's edges, by_target[v] the sources of
@@ -97,9 +97,11 @@ template <class From, class To>
 void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target,
                 Scratch& scratch) {
   group_by_key(by_source, n, count, from, to);
-  drop_repeats(by_source, n, scratch);
+  // An edge repeated shows in both lists: without one in the first, the
+  // second has none either.
+  const bool repeated = drop_repeats(by_source, n, scratch);
   group_by_key(by_target, n, count, to, from);
-  drop_repeats(by_target, n, scratch);
+  if (repeated) drop_repeats(by_target, n, scratch);
 }
 template <class From, class To>
 void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target) {
