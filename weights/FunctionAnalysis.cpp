@@ -64,8 +64,12 @@ class WorkspaceLease {
 // by id (the order the nodes were made). Fills the order and every node's bucket.
 void flow_table_order(std::span<int32_t> order, std::span<int32_t> bucket) {
   const int32_t n = static_cast<int32_t>(order.size());
+  if (n <= NumFlowGraphNodeBuckets) {  // a bucket each: the order of the ids
+    for (int32_t v = 0; v < n; ++v) order[v] = bucket[v] = v;
+    return;
+  }
   size_t k = 0;
-  for (int32_t b = 0; b < NumFlowGraphNodeBuckets && b < n; ++b) {
+  for (int32_t b = 0; b < NumFlowGraphNodeBuckets; ++b) {
     for (int32_t v = b; v < n; v += NumFlowGraphNodeBuckets) {
       bucket[v] = b;
       order[k++] = v;
@@ -73,9 +77,9 @@ void flow_table_order(std::span<int32_t> order, std::span<int32_t> bucket) {
   }
 }
 
-bool earlier_in_table(int32_t u, int32_t v) {
-  const int32_t bucket_u = u % NumFlowGraphNodeBuckets, bucket_v = v % NumFlowGraphNodeBuckets;
-  return bucket_u != bucket_v ? bucket_u < bucket_v : u < v;
+// Whether u comes before v in the table order, whose buckets `bucket` holds.
+bool earlier_in_table(int32_t u, int32_t v, std::span<const int32_t> bucket) {
+  return bucket[u] != bucket[v] ? bucket[u] < bucket[v] : u < v;
 }
 
 // The block dominator graph's successor lists: x's successors are its
@@ -224,7 +228,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     for (int32_t v = 0; v < n; ++v) {
       begin[v] = listed;
       int32_t first = pre_parent[v], second = post_parent[v];
-      if (first < 0 || (second >= 0 && earlier_in_table(second, first))) std::swap(first, second);
+      if (first < 0 || (second >= 0 && earlier_in_table(second, first, bucket))) std::swap(first, second);
       if (first >= 0) targets[listed++] = first;
       if (second >= 0 && second != first) targets[listed++] = second;
     }
