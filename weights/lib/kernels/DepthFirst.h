@@ -20,14 +20,13 @@
 // whose list led to it; `none` for the start) and records it; entered nodes
 // are followed; leave(v) runs once all of v's neighbours were offered.
 // Returns at once when enter(start, none) refuses. `stack` is the caller's,
-// so that many walks allocate it once.
+// so that many walks allocate it once; it is empty before and after a walk.
 template <class Lists, class Node, class Cursor, class Enter, class Leave>
 void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pair<Node, Cursor>>& stack, Enter enter,
                  Leave leave) {
   if (!enter(start, none)) return;
   // The node being walked and its cursor are held here; the stack holds the
   // nodes below it, each with the place to resume its list.
-  const size_t bottom = stack.size();
   Node v = start;
   Cursor cursor = lists.first(start);
   for (;;) {
@@ -42,7 +41,7 @@ void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pai
       continue;
     }
     leave(v);
-    if (stack.size() == bottom) return;
+    if (stack.empty()) return;
     v = stack.back().first;
     cursor = stack.back().second;
     stack.pop_back();
