@@ -38,10 +38,15 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
     }
     made_begin[count] = listed;
   }
-  // Number them by the bucket of their first member, stable.
+  // Number them by the bucket of their first member, stable (over the
+  // buckets up to the last one used: a small graph uses few).
   std::span<int32_t> made_in_order = frame.ints(static_cast<size_t>(count));  // [k]: the part numbered k
+  int32_t used_buckets = 0;
+  for (int32_t t = 0; t < count && used_buckets < num_buckets; ++t) {
+    used_buckets = std::max(used_buckets, bucket[made[made_begin[t]]] + 1);
+  }
   group_by_key(
-      frame.ints(static_cast<size_t>(num_buckets) + 1), made_in_order, num_buckets, static_cast<size_t>(count),
+      frame.ints(static_cast<size_t>(used_buckets) + 1), made_in_order, used_buckets, static_cast<size_t>(count),
       [&](size_t t) { return bucket[made[made_begin[t]]]; }, [](size_t t) { return static_cast<int32_t>(t); });
   std::span<int32_t> number_of = frame.ints(static_cast<size_t>(count));
   parts.begin.resize(static_cast<size_t>(count) + 1);
