@@ -32,6 +32,7 @@
 #include "weights/lib/FlowGraph.h"
 #include "weights/lib/HashTable.h"
 #include "weights/lib/KeyIndex.h"
+#include "weights/lib/global.h"
 
 class Module;
 
@@ -99,6 +100,13 @@ class Function {
     return mark_any_decision(decision_id, covered);
   }
   void reset_coverage();
+  // By attribute id, 1 where the coverage says executed: the marks of a
+  // function that was read and has not made its objects (blocks only coverage
+  // made are not among them).
+  std::span<const uint8_t> coverage_marks() const {
+    WEIGHTS_ASSERT(!has_flow_objects_);
+    return covered_;
+  }
 
   // Weights.
   // The members of a super block that are not ignored, in member order.

@@ -45,12 +45,8 @@ Status read_graph_module(const std::string& graph_path, const std::string& cover
   const Module& module = *tool.registered_modules().head->item;
   result.module_id = module.id;
   for (ListNode<Function>* p = module.functions.head; p != nullptr; p = p->next) {
-    Function& function = *p->item;
-    function.compute_super_blocks();  // the blocks and decisions as objects, with their marks
-    const int32_t nb = function.analysis().num_blocks(), n = function.analysis().num_attributes();
-    std::vector<uint8_t>& covered = result.covered.emplace_back(static_cast<size_t>(n), 0);
-    for (int32_t b = 0; b < nb; ++b) covered[b] = function.find_block(b)->covered > 0;
-    for (int32_t d = nb; d < n; ++d) covered[d] = function.find_decision(d)->covered > 0;
+    const std::span<const uint8_t> marks = p->item->coverage_marks();
+    result.covered.emplace_back(marks.begin(), marks.end());
   }
 
   InputSource graph(graph_text, graph_path);
