@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "GcovNames.h"
+#include "weights/lib/kernels/Adjacency.h"
 
 namespace gcov {
 
@@ -122,7 +123,6 @@ void place_function(const NotesFunction& f, const Notes& notes, FunctionGraph& g
 
   // Arms, told apart within their branch.
   std::vector<std::string> arm(g.decisions.size());
-  std::vector<std::vector<size_t>> by_source(n);
   for (size_t k = 0; k < g.decisions.size(); ++k) {
     GraphDecision& d = g.decisions[k];
     uint32_t s = uint32_t(d.source), t = uint32_t(d.target);
@@ -139,17 +139,19 @@ void place_function(const NotesFunction& f, const Notes& notes, FunctionGraph& g
       arm[k] += '_';
       arm[k] += line_word(d.target_line, t);
     }
-    by_source[s].push_back(k);
   }
+  const Adjacency by_source = group_by_key(
+      int32_t(n), g.decisions.size(), [&](size_t k) { return g.decisions[k].source; },
+      [](size_t k) { return int32_t(k); });
   std::unordered_map<std::string, uint32_t> seen;
-  for (uint32_t b = 0; b < n; ++b) {
-    if (by_source[b].size() < 2) continue;
+  for (int32_t b = 0; b < int32_t(n); ++b) {
+    if (by_source.degree(b) < 2) continue;
     seen.clear();
-    for (size_t k : by_source[b]) ++seen[arm[k]];
-    for (size_t k : by_source[b])
+    for (int32_t k : by_source[b]) ++seen[arm[k]];
+    for (int32_t k : by_source[b])
       if (seen[arm[k]] > 1) arm[k] += tagged("_B", uint64_t(g.decisions[k].target));
     seen.clear();
-    for (size_t k : by_source[b])
+    for (int32_t k : by_source[b])
       if (uint32_t repeat = ++seen[arm[k]]; repeat > 1) arm[k] += tagged("_", repeat);
   }
 
