@@ -38,9 +38,6 @@ class Module;
 
 // The largest number of blocks plus decisions one function may declare.
 constexpr int64_t kMaxAttributesPerFunction = 100000000;
-// From this many blocks plus decisions on, the lists a function was read
-// into are given back at once rather than kept for the next function.
-constexpr int32_t kLargeRecord = 1 << 16;
 
 class Function {
  public:

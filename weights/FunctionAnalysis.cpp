@@ -16,9 +16,8 @@ using Edges = std::vector<std::pair<int32_t, int32_t>>;
 // The working arrays of the analysis, kept between functions (one set per
 // thread): a module of many small functions allocates them once, and finds
 // them warm in the cache at each function. After a function of
-// kLargeFunction attributes or more they are given back, so that they add
+// kLargeRecord attributes or more they are given back, so that they add
 // nothing to what the commands after it need.
-constexpr int32_t kLargeFunction = 1 << 16;
 struct Workspace {
   Scratch scratch;
   Adjacency successors, predecessors;           // the flow lists
@@ -32,7 +31,7 @@ struct Workspace {
 // outermost one gives a large function's workspace back.
 class WorkspaceLease {
  public:
-  explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeFunction) {
+  explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeRecord) {
     if (!held()) held() = std::make_unique<Workspace>();
     ++depth();
   }
