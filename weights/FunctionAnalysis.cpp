@@ -480,12 +480,6 @@ int32_t FunctionAnalysis::pair_weight(int32_t a, int32_t b, std::span<const uint
   return d[a] + d[b] - d[c] + p[a] + p[b] - p[e] - both;
 }
 
-int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const {
-  PathWeights paths;
-  path_weights(counted, paths);
-  return pair_weight(attribute1, attribute2, counted, paths);
-}
-
 namespace {
 ProbeGraph probe_graph(const FunctionAnalysis& a, AdjacencyView successors, const TreeView& pre, const TreeView& post,
                        const int32_t* super_block_of) {
@@ -516,22 +510,4 @@ int32_t FunctionAnalysis::count_dominator_rule_probes() const {
 void FunctionAnalysis::expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const {
   const QueryState& q = trees();
   ::expand_probes(fired, q.pre, q.post, covered);
-}
-
-size_t FunctionAnalysis::memory_bytes() const {
-  size_t bytes = sizeof(*this) +
-                 (store_size_ + 2 * static_cast<size_t>(num_attributes_ - num_blocks_ + num_plain_edges_) +
-                  member_begin_.capacity()) *
-                     sizeof(int32_t) +
-                 added_edges_.capacity() * sizeof(added_edges_[0]);
-  if (queries_) {
-    const QueryState& q = *queries_;
-    bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
-             (q.places.capacity() + q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() +
-              q.post_depth.capacity()) *
-                 sizeof(int32_t) +
-             q.successors.memory_bytes() + q.predecessors.memory_bytes() + q.flow_successors.memory_bytes() +
-             q.flow_predecessors.memory_bytes();
-  }
-  return bytes;
 }
