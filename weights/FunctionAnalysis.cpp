@@ -391,15 +391,8 @@ void FunctionAnalysis::path_weights(std::span<const uint8_t> counted, PathWeight
   const size_t n = static_cast<size_t>(num_attributes());
   out.dominators.resize(n);
   out.post_dominators.resize(n);
-  const TreeView pre = pre_, post = post_;
-  for (int32_t v : pre.order) {
-    int32_t parent = pre.parent[v];
-    out.dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.dominators[parent] : 0);
-  }
-  for (int32_t v : post.order) {
-    int32_t parent = post.parent[v];
-    out.post_dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.post_dominators[parent] : 0);
-  }
+  path_sums(pre_, counted, out.dominators);
+  path_sums(post_, counted, out.post_dominators);
 }
 
 void FunctionAnalysis::build_path_index() const {
