@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "weights/Input.h"
 #include "weights/lib/global.h"
 
 int32_t convert_number(const char* text) {
-  auto is_c_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  while (is_c_space(*text)) ++text;
+  while (InputSource::is_space(*text)) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   int64_t magnitude = 0;

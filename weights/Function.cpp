@@ -242,7 +242,11 @@ Status Function::block_or_error(int32_t block_id) const {
 
 Status Function::block_in_flow_graph(int32_t block_id) const {
   if (is_graph_block(block_id)) return Status::ok();
-  return Status::input_error(where() + ": block " + std::to_string(block_id) +
+  return not_in_flow_graph("block", block_id);
+}
+
+Status Function::not_in_flow_graph(const char* kind, int32_t id) const {
+  return Status::input_error(where() + ": " + kind + " " + std::to_string(id) +
                              " belongs to no super block (it is not part of the flow graph)");
 }
 
@@ -272,9 +276,7 @@ Status Function::find_pair_weight(const Attribute* pAttribute1, const Attribute*
     const bool is_a_decision = dynamic_cast<const Decision*>(pAttribute) != nullptr;
     const bool in_graph = is_a_decision ? is_decision(pAttribute->id) : is_graph_block(pAttribute->id);
     if (!in_graph || (has_super_block_objects_ && pAttribute->get_partition_handle() == nullptr)) {
-      return Status::input_error(where() + ": " + (is_a_decision ? "decision " : "block ") +
-                                 std::to_string(pAttribute->id) +
-                                 " belongs to no super block (it is not part of the flow graph)");
+      return not_in_flow_graph(is_a_decision ? "decision" : "block", pAttribute->id);
     }
   }
   weight = pair_weight(pAttribute1->id, pAttribute2->id);

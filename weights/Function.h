@@ -38,9 +38,6 @@ class Module;
 
 // The largest number of blocks plus decisions one function may declare.
 constexpr int64_t kMaxAttributesPerFunction = 100000000;
-// From this many blocks plus decisions on, the lists a function was read
-// into are given back at once rather than kept for the next function.
-constexpr int32_t kLargeRecord = 1 << 16;
 
 class Function {
  public:
@@ -182,6 +179,8 @@ class Function {
   // The attribute ids of a pair query; the failures name what is missing.
   Status block_or_error(int32_t block_id) const;
   Status block_in_flow_graph(int32_t block_id) const;
+  // The failure of a block or decision (`kind`) outside the flow graph.
+  Status not_in_flow_graph(const char* kind, int32_t id) const;
   Status decision_or_error(int32_t decision_id) const;
   Status super_block_or_error(int32_t super_block_id) const;
   bool is_graph_block(int32_t block_id) const { return block_id >= 0 && block_id < analysis_.num_blocks(); }

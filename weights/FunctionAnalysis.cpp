@@ -16,9 +16,8 @@ using Edges = std::vector<std::pair<int32_t, int32_t>>;
 // The working arrays of the analysis, kept between functions (one set per
 // thread): a module of many small functions allocates them once, and finds
 // them warm in the cache at each function. After a function of
-// kLargeFunction attributes or more they are given back, so that they add
+// kLargeRecord attributes or more they are given back, so that they add
 // nothing to what the commands after it need.
-constexpr int32_t kLargeFunction = 1 << 16;
 struct Workspace {
   Scratch scratch;
   Adjacency successors, predecessors;           // the flow lists
@@ -32,7 +31,7 @@ struct Workspace {
 // outermost one gives a large function's workspace back.
 class WorkspaceLease {
  public:
-  explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeFunction) {
+  explicit WorkspaceLease(int32_t num_attributes) : large_(num_attributes >= kLargeRecord) {
     if (!held()) held() = std::make_unique<Workspace>();
     ++depth();
   }
@@ -392,15 +391,8 @@ void FunctionAnalysis::path_weights(std::span<const uint8_t> counted, PathWeight
   const size_t n = static_cast<size_t>(num_attributes());
   out.dominators.resize(n);
   out.post_dominators.resize(n);
-  const TreeView pre = pre_, post = post_;
-  for (int32_t v : pre.order) {
-    int32_t parent = pre.parent[v];
-    out.dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.dominators[parent] : 0);
-  }
-  for (int32_t v : post.order) {
-    int32_t parent = post.parent[v];
-    out.post_dominators[v] = (counted[v] != 0) + (parent >= 0 ? out.post_dominators[parent] : 0);
-  }
+  path_sums(pre_, counted, out.dominators);
+  path_sums(post_, counted, out.post_dominators);
 }
 
 void FunctionAnalysis::build_path_index() const {
@@ -481,12 +473,6 @@ int32_t FunctionAnalysis::pair_weight(int32_t a, int32_t b, std::span<const uint
   return d[a] + d[b] - d[c] + p[a] + p[b] - p[e] - both;
 }
 
-int32_t FunctionAnalysis::pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const {
-  PathWeights paths;
-  path_weights(counted, paths);
-  return pair_weight(attribute1, attribute2, counted, paths);
-}
-
 namespace {
 ProbeGraph probe_graph(const FunctionAnalysis& a, AdjacencyView successors, const TreeView& pre, const TreeView& post,
                        const int32_t* super_block_of) {
@@ -517,22 +503,4 @@ int32_t FunctionAnalysis::count_dominator_rule_probes() const {
 void FunctionAnalysis::expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const {
   const QueryState& q = trees();
   ::expand_probes(fired, q.pre, q.post, covered);
-}
-
-size_t FunctionAnalysis::memory_bytes() const {
-  size_t bytes = sizeof(*this) +
-                 (store_size_ + 2 * static_cast<size_t>(num_attributes_ - num_blocks_ + num_plain_edges_) +
-                  member_begin_.capacity()) *
-                     sizeof(int32_t) +
-                 added_edges_.capacity() * sizeof(added_edges_[0]);
-  if (queries_) {
-    const QueryState& q = *queries_;
-    bytes += sizeof(q) + q.stamp.capacity() * sizeof(uint32_t) + q.stack.capacity() * sizeof(q.stack[0]) +
-             (q.places.capacity() + q.pre_head.capacity() + q.post_head.capacity() + q.pre_depth.capacity() +
-              q.post_depth.capacity()) *
-                 sizeof(int32_t) +
-             q.successors.memory_bytes() + q.predecessors.memory_bytes() + q.flow_successors.memory_bytes() +
-             q.flow_predecessors.memory_bytes();
-  }
-  return bytes;
 }

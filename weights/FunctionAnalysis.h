@@ -41,7 +41,7 @@ class FunctionAnalysis {
   int32_t num_super_blocks() const { return num_super_blocks_; }
   int32_t super_block_of(int32_t attribute) const { return super_block_of_[attribute]; }
   // Attribute ids, ignored ones included.
-  std::span<const int32_t> members(int32_t super_block) const { return list(members_, super_block); }
+  std::span<const int32_t> members(int32_t super_block) const { return members_[super_block]; }
   // The super block dominator graph, made by the first call that needs it (O(N + E)).
   std::span<const int32_t> successors(int32_t super_block) const { return super_block_graph().successors[super_block]; }
   std::span<const int32_t> predecessors(int32_t super_block) const {
@@ -77,8 +77,6 @@ class FunctionAnalysis {
   // call builds the path index (O(N), kept).
   int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted,
                       const PathWeights& paths) const;
-  // The same, computing the path weights first: O(N) more.
-  int32_t pair_weight(int32_t attribute1, int32_t attribute2, std::span<const uint8_t> counted) const;
 
   // The probe plan (weights/lib/kernels/ProbePlan.h, where it is proved):
   // by super block, the attribute that must carry a probe, -1 for none.
@@ -90,14 +88,11 @@ class FunctionAnalysis {
   // `fired` fired. O(N).
   void expand_probes(std::span<const int32_t> fired, std::vector<uint8_t>& covered) const;
 
-  size_t memory_bytes() const;
-
  private:
   // What the analysis keeps lies in two blocks, each allocated once at its
   // exact size: edges_, the flow graph's edges as read (each decision's
   // source, then each one's target, then the plain edges' sources and their
   // targets), and store_, both trees, super_block_of_ and the members.
-  std::span<const int32_t> list(const AdjacencyView& lists, int32_t v) const { return lists[v]; }
 
   // Marks the unmarked ancestors of `super_block` with the current stamp and
   // calls visit(s) for each, in the ancestor order.

@@ -13,6 +13,11 @@
 #include "weights/Input.h"
 #include "weights/Status.h"
 
+// From this many blocks plus decisions on, a function's record and the
+// working arrays of its analysis are given back at once rather than kept
+// for the next function.
+constexpr int32_t kLargeRecord = 1 << 16;
+
 // A source extent; -1 everywhere when the graph info has no positions.
 struct Position {
   int32_t start_line = -1;

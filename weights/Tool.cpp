@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "weights/lib/process.h"
+
 namespace {
 const char kUsage[] =
     "Usage: sbweigh {-dump_graph | -dump_super_blocks_info | {-dump_module_super_blocks_info module_id} | "
@@ -19,9 +21,7 @@ constexpr size_t kLineBufferSize = 1024;
 constexpr int kWordTableSize = 100;
 
 // The answers could not be written (a full disk, a closed standard output).
-Status output_error(const OutStream& out) {
-  return Status::input_error(std::string("cannot write standard output: ") + std::strerror(out.error()));
-}
+Status output_error(const OutStream& out) { return Status::input_error(cannot_write_standard_output(out.error())); }
 }  // namespace
 
 Tool::Tool(InputSource& standard_input, OutStream& out, OutStream& err)

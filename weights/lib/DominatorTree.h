@@ -44,10 +44,12 @@ class DominatorTree : public Tree<Type> {
     }
     init_dominator_nodes(flow_graph);
     // The kernel numbers nodes from 0: vertex k is its node k - 1.
-    numNodes = count_reachable(successors_, root - 1);
-    WEIGHTS_ASSERT(N == numNodes);
+    // The kernel's search reports whether every node was reached; only when
+    // one was not are the reachable ones counted, for the assertion's sake.
     std::vector<int32_t> idom;
-    immediate_dominators(successors_, predecessors_, root - 1, idom);
+    const bool all_reached = immediate_dominators(successors_, predecessors_, root - 1, idom);
+    numNodes = all_reached ? N : count_reachable(successors_, root - 1);
+    WEIGHTS_ASSERT(N == numNodes);
     for (int32_t k = 1; k <= N; ++k) dominator_nodes[k].dom = idom[k - 1] + 1;  // 0 at the root
     for (int32_t i = 1; i <= N; ++i) {
       if (i == root) continue;

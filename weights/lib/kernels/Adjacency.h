@@ -24,7 +24,6 @@ struct Adjacency {
   std::span<const int32_t> operator[](int32_t v) const {
     return {targets.data() + begin[v], static_cast<size_t>(begin[v + 1] - begin[v])};
   }
-  size_t memory_bytes() const { return (begin.capacity() + targets.capacity()) * sizeof(int32_t); }
 };
 
 // The same lists read in place, in arrays laid out as an Adjacency's but

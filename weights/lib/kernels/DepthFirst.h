@@ -81,7 +81,6 @@ struct TreeOrder {
   std::vector<int32_t> end;
 
   bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
-  size_t memory_bytes() const { return (order.capacity() + index.capacity() + end.capacity()) * sizeof(int32_t); }
 };
 
 // The pre-order of the tree (or forest) given by parents (parent[v], -1 for a

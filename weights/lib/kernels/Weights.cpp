@@ -23,6 +23,10 @@ class Fenwick {
 };
 }  // namespace
 
+void path_sums(const TreeView& tree, std::span<const uint8_t> counted, std::span<int32_t> out) {
+  for (int32_t v : tree.order) out[v] = (counted[v] != 0) + (tree.parent[v] >= 0 ? out[tree.parent[v]] : 0);
+}
+
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
                        std::span<int32_t> weights, Scratch& scratch) {
   const size_t n = pre.parent.size();
@@ -31,9 +35,9 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
   int32_t* down = frame.ints(n).data();
 
   // w(dom(m)) and w(pdom(m)): sums from each root down, parents first.
-  for (int32_t v : pre.order) down[v] = (counted[v] != 0) + (pre.parent[v] >= 0 ? down[pre.parent[v]] : 0);
+  path_sums(pre, counted, {down, n});
   for (size_t v = 0; v < n; ++v) weights[v] = down[v];
-  for (int32_t v : post.order) down[v] = (counted[v] != 0) + (post.parent[v] >= 0 ? down[post.parent[v]] : 0);
+  path_sums(post, counted, {down, n});
   for (size_t v = 0; v < n; ++v) weights[v] += down[v];
 
   // w(dom(m) & pdom(m)): the counted nodes of the dominator path held in a

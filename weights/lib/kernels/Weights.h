@@ -37,6 +37,11 @@ struct TreeView {
   bool contains(int32_t ancestor, int32_t v) const { return index[ancestor] <= index[v] && index[v] < end[ancestor]; }
 };
 
+// out[v]: counted nodes (counted[x] != 0) on the tree's path from its root
+// down to v, v included. Filled in the tree's pre-order, parents first.
+// `out` has one entry per node. O(N).
+void path_sums(const TreeView& tree, std::span<const uint8_t> counted, std::span<int32_t> out);
+
 // weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate
 // v, given the dominator tree `pre` and the post-dominator tree `post`.
 // `weights` has one entry per node.
