@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "Block.h"
-#include "Decision.h"
 #include "Inputs.h"
 #include "weights/Module.h"
 #include "weights/Tool.h"
