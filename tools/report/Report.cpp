@@ -99,7 +99,6 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
       ++fr.coverage.total;
       fr.coverage.covered += f.covered[a];
       const int32_t weight = weights[f.analysis.super_block_of(a)];
-      fr.heaviest = std::max(fr.heaviest, weight);
       // Lines: a line ran when a block on it ran; its weight is the heaviest
       // super block with a member on it; the attribute belongs to the file
       // of its first line.
