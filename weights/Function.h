@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Block.h"
@@ -104,6 +105,10 @@ class Function {
     WEIGHTS_ASSERT(!has_flow_objects_);
     return covered_;
   }
+  // Hands the analysis over to a caller that needs nothing more of the
+  // function but its destruction: nothing else may be asked of it then
+  // (the destructor does not touch the analysis).
+  FunctionAnalysis take_analysis() { return std::move(analysis_); }
 
   // Weights.
   // The members of a super block that are not ignored, in member order.

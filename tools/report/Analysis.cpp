@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "Block.h"
-#include "Decision.h"
 #include "Inputs.h"
 #include "weights/Module.h"
 #include "weights/Tool.h"
@@ -23,9 +21,9 @@ Status analyse(const gcov::FunctionGraph& graph, Analysis& result) {
 Status read_graph_module(const std::string& graph_path, const std::string& coverage_path, GraphModule& result) {
   result = GraphModule();
   // Each file is read once, into memory (a pipe works too). First the
-  // model's own reading of both, which checks them and gives the coverage
-  // marks; then the records of the graph info again, for the analyses and
-  // the positions.
+  // model's own reading of both, which checks them and gives the analyses
+  // and the coverage marks; then the records of the graph info again, for
+  // the positions and labels.
   std::vector<unsigned char> graph_bytes, coverage_bytes;
   RETURN_IF_ERROR(read_file(graph_path, graph_bytes));
   const std::string_view graph_text(reinterpret_cast<const char*>(graph_bytes.data()), graph_bytes.size());
@@ -47,18 +45,16 @@ Status read_graph_module(const std::string& graph_path, const std::string& cover
   for (ListNode<Function>* p = module.functions.head; p != nullptr; p = p->next) {
     const std::span<const uint8_t> marks = p->item->coverage_marks();
     result.covered.emplace_back(marks.begin(), marks.end());
+    result.analyses.push_back(p->item->take_analysis());  // the tool is done with its functions
   }
 
   InputSource graph(graph_text, graph_path);
   int32_t header[3];  // module id, function count, positions flag: checked by the first reading
   for (int32_t& value : header) graph.next_integer(value);
   result.records.resize(result.covered.size());
-  result.analyses.resize(result.covered.size());
   for (size_t f = 0; f < result.records.size(); ++f) {
     RETURN_IF_ERROR(read_function_record(graph, header[2] != 0, kMaxAttributesPerFunction, result.module_id,
                                          static_cast<int32_t>(f), result.records[f]));
-    Status built = FunctionAnalysis::build(result.records[f], result.analyses[f]);
-    if (!built.is_ok()) return built;  // the first reading would have refused it
   }
   return Status::ok();
 }

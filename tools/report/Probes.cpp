@@ -7,6 +7,7 @@
 
 #include "Inputs.h"
 #include "Json.h"
+#include "Report.h"
 #include "weights/lib/global.h"
 
 namespace report {
@@ -51,20 +52,14 @@ std::string probe_name(const Program& program, const FunctionData& f, int32_t a)
   return text;
 }
 
-std::string percent_of(int64_t part, int64_t whole) {
-  if (whole == 0) return "-";
-  const int64_t tenths = part * 1000 / whole;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
-
 }  // namespace
 
 std::string render_probes_text(const Program& program, const ProbePlanReport& plan) {
   std::string out;
   out += "Probe plan: " + std::to_string(plan.probes) + " probes for " + std::to_string(plan.attributes) +
-         " blocks and decisions (" + percent_of(plan.probes, plan.attributes) + ");\n";
+         " blocks and decisions (" + percent(Coverage{plan.probes, plan.attributes}) + ");\n";
   out += "the dominator rule needs " + std::to_string(plan.dominator_rule) + " (" +
-         percent_of(plan.dominator_rule, plan.attributes) + ").\n";
+         percent(Coverage{plan.dominator_rule, plan.attributes}) + ").\n";
   int32_t module = -1;
   for (size_t i = 0; i < program.functions.size(); ++i) {
     const FunctionData& f = program.functions[i];

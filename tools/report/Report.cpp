@@ -36,9 +36,9 @@ std::vector<Aim> aims_of(const FunctionData& f, std::span<const int32_t> attribu
       aim.kind = Aim::Kind::Lines;
       aim.file = lines[i].file;
     }
-    // The Lines aim of this file is the last one added.
-    auto it = std::find_if(aims.rbegin(), aims.rend(), [](const Aim& x) { return x.kind == Aim::Kind::Lines; });
-    auto& runs = it->runs;
+    // The Lines aim of this file is the last one added: the Branch aims were
+    // all added above, before any Lines aim.
+    auto& runs = aims.back().runs;
     if (!runs.empty() && runs.back().second + 1 == lines[i].line)
       runs.back().second = lines[i].line;
     else
@@ -99,7 +99,6 @@ Report make_report(const Program& program, const Planner& planner, std::vector<P
       ++fr.coverage.total;
       fr.coverage.covered += f.covered[a];
       const int32_t weight = weights[f.analysis.super_block_of(a)];
-      fr.heaviest = std::max(fr.heaviest, weight);
       // Lines: a line ran when a block on it ran; its weight is the heaviest
       // super block with a member on it; the attribute belongs to the file
       // of its first line.

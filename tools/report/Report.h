@@ -53,7 +53,6 @@ struct FileReport {
 struct FunctionReport {
   Coverage coverage;
   bool entered = false;  // something in it ran
-  int32_t heaviest = 0;  // its heaviest super block, before the plan
 };
 
 // One place to aim at: lines of a file, or an arm of a branch.

@@ -89,7 +89,7 @@ int run(int argc, char** argv) {
     result.top = options.top;
     result.min_weight = options.min_weight;
     // Standard output first, then the page's file, then the messages.
-    const bool page_on_standard_output = gcov::is_standard_output(options.html) && !options.html.empty();
+    const bool page_on_standard_output = options.html == "-";
     written = emit(page_on_standard_output ? report::render_html(result, source_root)
                    : options.json          ? report::render_json(result)
                                            : report::render_text(result));
