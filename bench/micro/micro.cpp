@@ -192,13 +192,13 @@ void BM_AnalysisWeights(benchmark::State& state) {
 // The probe plan of the same analysis, and the dominator rule's count beside it.
 void BM_ProbePlan(benchmark::State& state) {
   FunctionAnalysis analysis = structured_analysis(state);
-  int64_t probes = 0;
   for (auto _ : state) {
     std::vector<int32_t> plan = analysis.probe_plan();
-    probes = std::count_if(plan.begin(), plan.end(), [](int32_t p) { return p >= 0; });
     benchmark::DoNotOptimize(plan.data());
   }
-  state.counters["probes"] = static_cast<double>(probes);
+  std::vector<int32_t> plan = analysis.probe_plan();
+  state.counters["probes"] =
+      static_cast<double>(std::count_if(plan.begin(), plan.end(), [](int32_t p) { return p >= 0; }));
   state.counters["dominator_rule"] = analysis.count_dominator_rule_probes();
   state.counters["attributes"] = analysis.num_attributes();
   state.SetItemsProcessed(state.iterations() * analysis.num_attributes());

@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -137,10 +135,7 @@ TEST(Outputs, AFifoIsWrittenInto) {
   fs::path fifo = dir / "graph.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   std::string received;
-  std::thread reader([&] {
-    std::ifstream in(fifo, std::ios::binary);  // waits for the writer
-    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  });
+  std::thread reader([&] { received = files::read_text(fifo); });  // the open waits for the writer
   subprocess::Ended ended = convert({"--graph", fifo.string(), kNotes});
   reader.join();
   EXPECT_EQ(ended.status, 0) << ended.err;

@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -62,10 +60,10 @@ inline void copy_tally_notes(const fs::path& dir) {
 // Runs the sample with `args`; its data files go to `dir` (runs add up).
 inline void run_tally(const fs::path& dir, const std::vector<std::string>& args) {
   const int strip = static_cast<int>(std::distance(kTallyDir.begin(), kTallyDir.end())) - 1;  // without the root
+  std::vector<std::string> words{(kTallyDir / "tally").string()};
+  words.insert(words.end(), args.begin(), args.end());
   std::string command = "GCOV_PREFIX=" + shell::quote(dir.string()) + " GCOV_PREFIX_STRIP=" + std::to_string(strip) +
-                        " " + shell::quote((kTallyDir / "tally").string());
-  for (const std::string& a : args) command.append(1, ' ').append(shell::quote(a));
-  command += " >/dev/null 2>&1";
+                        " " + shell::command_of(words) + " >/dev/null 2>&1";
   std::system(command.c_str());
   for (const std::string& unit : kTallyUnits)
     ASSERT_TRUE(fs::exists(dir / (unit + ".gcda"))) << "the run left no " << unit << ".gcda in " << dir;

@@ -14,6 +14,9 @@ using namespace report_test;
 
 namespace {
 
+const std::string kUsage =
+    "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...";
+
 TEST(ReportCommand, ArgumentErrorsSayWhatIsWrong) {
   fs::path dir = work_dir();
   fs::create_directories(dir / "empty");
@@ -50,8 +53,7 @@ TEST(ReportCommand, ArgumentErrorsSayWhatIsWrong) {
     ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << r.err;
     EXPECT_EQ(lines[0], "sbweigh-report: " + c.message);
     if (c.usage) {
-      EXPECT_EQ(lines[1],
-                "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...");
+      EXPECT_EQ(lines[1], kUsage);
     }
   }
 }
@@ -61,11 +63,7 @@ TEST(ReportCommand, HelpAndOptionForms) {
   copy_tally_notes(dir);
   RunResult help = run({kReport, "--help"}, dir);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(
-      help.out.rfind(
-          "usage: sbweigh-report [--top N] [--json] [--min-weight W] [--source-root DIR] [--html OUT] PATH...\n", 0),
-      0u)
-      << help.out;
+  EXPECT_EQ(help.out.rfind(kUsage + "\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("  --min-weight W"), std::string::npos);
   // "--name=value" works as "--name value"; options may follow the paths; "--" ends them.
   Json a = report_json(dir, {"--top=2", "."});
