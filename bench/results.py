@@ -3,6 +3,7 @@ machine and commit they ran on, and writing their section of bench/RESULTS.md.
 """
 
 import os
+import re
 import statistics
 import subprocess
 
@@ -46,10 +47,12 @@ def cpu_model():
 
 def write_section(path, title, section, missing="# Benchmark results\n"):
     """Writes `section` (starting with the heading `title`) into the Markdown file `path`:
-    in place of the section that starts with `title` up to the next `## ` heading, or
+    in place of the section whose heading line is `title`, up to the next `## ` heading, or
     after the rest when there is none. A missing file is taken to hold `missing`."""
     text = open(path).read() if os.path.exists(path) else missing
-    at = text.find(title)
+    # The heading as a whole line: "## sbweigh-report" is not "## sbweigh-report: the web page".
+    at = next((m.start() for m in re.finditer(re.escape(title) + r"$", text, re.MULTILINE)
+               if m.start() == 0 or text[m.start() - 1] == "\n"), -1)
     if at >= 0:
         end = text.find("\n## ", at + len(title))
         text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
