@@ -123,7 +123,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
       RETURN_IF_ERROR(reader.position(record.decision_positions.emplace_back(), "decision", decision_id));
       std::string_view label;
       RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
-      record.decision_labels.emplace_back(label);
+      record.decision_labels.push_back(label);
     }
   }
   for (int32_t i = 0; i < ne; ++i) {
