@@ -1,5 +1,6 @@
 #include "weights/Function.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,33 @@ void Function::mark_any_block(int32_t block_id, int32_t covered) {
     extra_blocks_->index.insert(block_id, pExtra);
   }
   pExtra->covered = covered;
+}
+
+void Function::mark_blocks(int32_t first_block, std::span<const int32_t> values) {
+  size_t marked = 0;
+  if (!has_flow_objects_ && first_block >= 0) {
+    marked = std::min(values.size(), static_cast<size_t>(std::max(analysis_.num_blocks() - first_block, 0)));
+    mark_run(first_block, values.first(marked));
+  }
+  for (; marked < values.size(); ++marked) {
+    mark_any_block(first_block + static_cast<int32_t>(marked), values[marked] > 0);
+  }
+}
+
+void Function::mark_run(int32_t first, std::span<const int32_t> values) {
+  const size_t at = static_cast<size_t>(first);
+  uint8_t* const covered = covered_.data() + at;
+  const uint8_t* const ignored = ignored_.data() + at;
+  uint8_t* const counted = counted_.data() + at;
+  uint8_t changed = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const uint8_t is_covered = values[i] > 0;
+    const uint8_t is_counted = (is_covered ^ 1) & (ignored[i] ^ 1);
+    changed |= counted[i] ^ is_counted;
+    covered[i] = is_covered;
+    counted[i] = is_counted;
+  }
+  path_weights_valid_ &= changed == 0;
 }
 
 Status Function::mark_any_decision(int32_t decision_id, int32_t covered) {

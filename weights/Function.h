@@ -13,6 +13,7 @@
 // the object model O(N + E).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -97,6 +98,24 @@ class Function {
     }
     return mark_any_decision(decision_id, covered);
   }
+  // The same for a run of values as the coverage reader takes them: value i
+  // marks block first_block + i covered when above 0, uncovered otherwise,
+  // as one mark_block call per value in order would.
+  void mark_blocks(int32_t first_block, std::span<const int32_t> values);
+  // How many of the ids first_decision, first_decision + 1, ... (at most
+  // `most`) are decisions mark_decisions takes in one run: those of the flow
+  // graph while no objects are made, none otherwise (mark_decision then).
+  int32_t decision_run(int32_t first_decision, int32_t most) const {
+    if (has_flow_objects_ || first_decision < analysis_.num_blocks()) return 0;
+    return std::clamp(analysis_.num_attributes() - first_decision, 0, most);
+  }
+  // Marks decisions first_decision, first_decision + 1, ... as mark_decision
+  // would; values.size() is within decision_run(first_decision, ...).
+  void mark_decisions(int32_t first_decision, std::span<const int32_t> values) {
+    WEIGHTS_ASSERT(decision_run(first_decision, static_cast<int32_t>(values.size())) ==
+                   static_cast<int32_t>(values.size()));
+    mark_run(first_decision, values);
+  }
   void reset_coverage();
   // By attribute id, 1 where the coverage says executed: the marks of a
   // function that was read and has not made its objects (blocks only coverage
@@ -175,6 +194,9 @@ class Function {
   // graph and no objects made, marked inline).
   void mark_any_block(int32_t block_id, int32_t covered);
   Status mark_any_decision(int32_t decision_id, int32_t covered);
+  // set_covered for attributes first, first + 1, ...: covered where the
+  // value is above 0.
+  void mark_run(int32_t first, std::span<const int32_t> values);
   void set_covered(int32_t attribute, int32_t covered) {
     covered_[attribute] = covered != 0;
     const uint8_t counted = (covered == 0) & (ignored_[attribute] == 0);

@@ -47,10 +47,12 @@ InputSource::InputSource(std::string_view bytes, std::string name)
     : fd_(-1),
       owns_fd_(false),
       name_(std::move(name)),
-      buffer_(bytes.begin(), bytes.end()),
+      buffer_(bytes.size() + 1),
       size_(static_cast<int64_t>(bytes.size())),
       end_(bytes.size()),
-      at_end_(true) {}
+      at_end_(true) {
+  if (!bytes.empty()) std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+}
 
 InputSource::~InputSource() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
@@ -74,16 +76,18 @@ bool InputSource::fill() {
     end_ -= pos_;
     dropped_ += static_cast<int64_t>(pos_);
     pos_ = 0;
+    buffer_[end_] = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ + 1 == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - 1 - end_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       at_end_ = true;
       return false;
     }
     end_ += static_cast<size_t>(n);
+    buffer_[end_] = 0;
     return true;
   }
 }

@@ -14,6 +14,20 @@
 #include <string_view>
 #include <vector>
 
+// The character classes of the data formats, by byte: white space (blank,
+// tab, newline, vertical tab, form feed, carriage return), and among it the
+// newline, which also counts as one line.
+struct CharClasses {
+  static constexpr uint8_t kSpace = 1, kNewline = 2;
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (unsigned char c : {' ', '\t', '\v', '\f', '\r'}) of[c] = kSpace;
+    of[static_cast<unsigned char>('\n')] = kSpace | kNewline;
+  }
+  uint8_t operator[](char c) const { return of[static_cast<unsigned char>(c)]; }
+};
+inline constexpr CharClasses kCharClasses;
+
 class InputSource {
  public:
   // Reads file descriptor `fd` (closed on destruction when `owns_fd`).
@@ -33,39 +47,30 @@ class InputSource {
   bool next_token(std::string_view& token);
 
   enum class NumberResult { Ok, End, NotInteger, OutOfRange };
-  // The next token as an optionally signed decimal 32-bit integer. The common
-  // case (white space, up to nine digits and white space after them, all in
-  // the buffer) is read inline in one pass; the rest by next_number().
+  // The next token as an optionally signed decimal 32-bit integer.
   NumberResult next_integer(int32_t& value) {
-    const char* const data = buffer_.data();
-    const char* p = data + pos_;
-    const char* const end = data + end_;
-    while (p < end && is_space(*p)) {
-      if (*p == '\n') ++line_;
-      ++p;
-    }
-    pos_ = static_cast<size_t>(p - data);
-    constexpr ptrdiff_t kShortToken = 10;  // nine digits and a white space
-    uint32_t digit;
-    if (end - p >= kShortToken && (digit = static_cast<unsigned char>(*p) - '0') <= 9) {
-      uint32_t magnitude = digit;
-      const char* q = p + 1;
-      for (; q - p < 9 && (digit = static_cast<unsigned char>(*q) - '0') <= 9; ++q) magnitude = magnitude * 10 + digit;
-      if (is_space(*q)) {
-        value = static_cast<int32_t>(magnitude);
-        token_line_ = line_;
-        token_start_ = pos_;
-        token_length_ = static_cast<size_t>(q - p);
-        pos_ = static_cast<size_t>(q - data);
-        return NumberResult::Ok;
-      }
-    }
-    return next_number(value);
+    int64_t read = 0;
+    return read_groups<1>(1, read, [&value](const int32_t* values) {
+      value = values[0];
+      return true;
+    });
   }
+  // Reads up to `groups` groups of K integers (tokens as next_integer reads
+  // them), handing each group to take(values) in input order, and stops early
+  // when take returns false (the result is Ok then). Returns the problem of
+  // the first value that is not an integer; `read` counts the values read
+  // well, the group handed over last included. On return the most recent
+  // token (location(), last_token_for_message()) is the last one read. The
+  // common token (white space, then up to nine
+  // digits followed by white space in the buffer) is read inline in one pass
+  // with the position and the line held in locals; the rest by next_number().
+  // O(bytes read).
+  template <int K, class Take>
+  NumberResult read_groups(int64_t groups, int64_t& read, Take&& take);
+
   // The white space of both data formats: blank, tab, newline, vertical tab,
   // form feed, carriage return.
-  // (Both tests are made, without a branch between them.)
-  static bool is_space(char c) { return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
+  static bool is_space(char c) { return (kCharClasses[c] & CharClasses::kSpace) != 0; }
 
   // Reads a command line: characters up to the next newline, at most
   // capacity - 1 of them (the newline is consumed, not stored; a longer line
@@ -94,13 +99,13 @@ class InputSource {
   int fd_;
   bool owns_fd_;
   std::string name_;
-  std::vector<char> buffer_;
-  int64_t size_ = -1;    // the bytes a regular file held from where reading began; -1 when unknown
-  int64_t dropped_ = 0;  // bytes read before buffer_[0]
-  size_t pos_ = 0;       // next unread byte
-  size_t end_ = 0;       // end of valid bytes
-  bool at_end_ = false;  // the descriptor reported end of input (or a memory source)
-  int64_t line_ = 1;     // line of the next unread byte
+  std::vector<char> buffer_;  // the bytes [pos_, end_), then a 0 at end_ that ends every scan inline
+  int64_t size_ = -1;         // the bytes a regular file held from where reading began; -1 when unknown
+  int64_t dropped_ = 0;       // bytes read before buffer_[0]
+  size_t pos_ = 0;            // next unread byte
+  size_t end_ = 0;            // end of valid bytes
+  bool at_end_ = false;       // the descriptor reported end of input (or a memory source)
+  int64_t line_ = 1;          // line of the next unread byte
   int64_t token_line_ = 1;
   size_t token_start_ = 0;  // the latest token: buffer_[token_start_, +token_length_)
   size_t token_length_ = 0;
@@ -108,3 +113,70 @@ class InputSource {
 
 // Describes a failed number read for a message ("input ends early", ...).
 std::string describe_number_problem(InputSource::NumberResult result, const InputSource& source);
+
+template <int K, class Take>
+[[gnu::always_inline]] inline InputSource::NumberResult InputSource::read_groups(int64_t groups, int64_t& read,
+                                                                                 Take&& take) {
+  constexpr uint8_t kSpace = CharClasses::kSpace;
+  int64_t values_read = 0;
+  const char* data = buffer_.data();
+  const char* p = data + pos_;
+  int64_t line = line_;
+  uint8_t type = kCharClasses[*p];  // the class of *p
+  const char* token = nullptr;      // the latest token read inline, [token, p), when not yet recorded
+  NumberResult result = NumberResult::Ok;
+  for (int64_t group = 0; group < groups; ++group) {
+    int32_t values[K];
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) {
+      while (type & kSpace) {
+        line += type >> 1;
+        type = kCharClasses[*++p];
+      }
+      // The 0 after the bytes ends both scans: a token that reaches it may go
+      // on in the next read, and takes the long way.
+      uint32_t magnitude = static_cast<unsigned char>(p[0]) - '0';
+      if (magnitude <= 9) {
+        // Up to nine digits; a tenth is left for the long way (a digit is
+        // no white space). One or two digits need no count.
+        const char* q = p + 1;
+        uint32_t digit = static_cast<unsigned char>(*q) - '0';
+        if (digit <= 9) {
+          magnitude = magnitude * 10 + digit;
+          while ((digit = static_cast<unsigned char>(*++q) - '0') <= 9 && q - p < 9) magnitude = magnitude * 10 + digit;
+        }
+        type = kCharClasses[*q];
+        if (type & kSpace) [[likely]] {
+          values[k] = static_cast<int32_t>(magnitude);
+          token = p;
+          p = q;
+          ++values_read;
+          continue;
+        }
+      }
+      pos_ = static_cast<size_t>(p - data);
+      line_ = line;
+      result = next_number(values[k]);  // records its token itself
+      data = buffer_.data();
+      p = data + pos_;
+      line = line_;
+      type = kCharClasses[*p];
+      token = nullptr;
+      if (result != NumberResult::Ok) [[unlikely]] {
+        read = values_read;
+        return result;
+      }
+      ++values_read;
+    }
+    if (!take(static_cast<const int32_t*>(values))) break;
+  }
+  read = values_read;
+  pos_ = static_cast<size_t>(p - data);
+  line_ = line;
+  if (token != nullptr) {
+    token_line_ = line;
+    token_start_ = static_cast<size_t>(token - data);
+    token_length_ = static_cast<size_t>(p - token);
+  }
+  return result;
+}

@@ -1,6 +1,7 @@
 // The readers: one function record, a module's graph info and a module's
 // coverage info; and the coverage reset.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "weights/FunctionRecord.h"
@@ -118,46 +119,91 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   room_for(record.edges, ne);
 
+  // A value a group of numbers names, for the message of a number that could
+  // not be read: the record and its index from the values read, the field by
+  // its place in the group.
+  int64_t read = 0;
+  InputSource::NumberResult result;
+  auto number_error = [&](const char* what, int64_t first_index, std::span<const char* const> fields) {
+    const int64_t group_size = static_cast<int64_t>(fields.size());
+    return reader.number_error(result, Field{what, first_index + read / group_size, fields[read % group_size]});
+  };
+  static constexpr const char* kPositionFields[] = {"start line", "start column", "end line", "end column"};
+  static constexpr const char* kDecisionFields[] = {"source block", "target block", "ignored flag"};
+  static constexpr const char* kEdgeFields[] = {"source block", "target block"};
+  static constexpr const char* kIgnoredFields[] = {"id"};
   if (with_positions) {
-    for (int32_t block_id = 0; block_id < nb; ++block_id) {
-      RETURN_IF_ERROR(reader.position(record.block_positions.emplace_back(), "block", block_id));
-    }
+    result = in.read_groups<4>(nb, read, [&record](const int32_t* v) {
+      record.block_positions.push_back(Position{v[0], v[1], v[2], v[3]});
+      return true;
+    });
+    if (result != InputSource::NumberResult::Ok) return number_error("block", 0, kPositionFields);
   }
-  for (int32_t i = 0; i < nd; ++i) {
-    const int32_t decision_id = nb + i;
-    FunctionRecord::Decision& d = record.decisions.emplace_back();
-    int32_t ignore = 0;
-    RETURN_IF_ERROR(reader.integer(d.source, Field{"decision", decision_id, "source block"}));
-    RETURN_IF_ERROR(reader.integer(d.target, Field{"decision", decision_id, "target block"}));
-    RETURN_IF_ERROR(reader.integer(ignore, Field{"decision", decision_id, "ignored flag"}));
-    d.ignored = ignore != 0;
-    if (!is_block(d.source)) return reader.error(not_a_block("decision", decision_id, "source", d.source));
-    if (!is_block(d.target)) return reader.error(not_a_block("decision", decision_id, "target", d.target));
-    if (with_positions) {
+  // Decisions: source and target must be blocks (checked once the ignored
+  // flag is read); with positions each is followed by its extent and label.
+  const char* bad_end = nullptr;  // "source" or "target" when a decision names no block
+  int32_t bad_block = 0;
+  auto read_decisions = [&](int32_t count) {
+    const int32_t first_id = nb + static_cast<int32_t>(record.decisions.size());
+    result = in.read_groups<3>(count, read, [&](const int32_t* v) {
+      if (!is_block(v[0]) || !is_block(v[1])) {
+        bad_end = is_block(v[0]) ? "target" : "source";
+        bad_block = is_block(v[0]) ? v[1] : v[0];
+        return false;
+      }
+      record.decisions.push_back(FunctionRecord::Decision{v[0], v[1], v[2] != 0});
+      return true;
+    });
+    if (result != InputSource::NumberResult::Ok) {
+      return number_error("decision", first_id, kDecisionFields);
+    }
+    if (bad_end != nullptr) {
+      const int32_t decision_id = nb + static_cast<int32_t>(record.decisions.size());
+      return reader.error(not_a_block("decision", decision_id, bad_end, bad_block));
+    }
+    return Status::ok();
+  };
+  if (!with_positions) {
+    RETURN_IF_ERROR(read_decisions(nd));
+  } else {
+    for (int32_t i = 0; i < nd; ++i) {
+      const int32_t decision_id = nb + i;
+      RETURN_IF_ERROR(read_decisions(1));
       RETURN_IF_ERROR(reader.position(record.decision_positions.emplace_back(), "decision", decision_id));
       std::string_view label;
       RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
       record.decision_labels.push_back(label);
     }
   }
-  for (int32_t i = 0; i < ne; ++i) {
-    auto& [source, target] = record.edges.emplace_back();
-    RETURN_IF_ERROR(reader.integer(source, Field{"edge", i, "source block"}));
-    RETURN_IF_ERROR(reader.integer(target, Field{"edge", i, "target block"}));
-    if (!is_block(source)) return reader.error(not_a_block("edge", i, "source", source));
-    if (!is_block(target)) return reader.error(not_a_block("edge", i, "target", target));
+  result = in.read_groups<2>(ne, read, [&](const int32_t* v) {
+    if (!is_block(v[0]) || !is_block(v[1])) {
+      bad_end = is_block(v[0]) ? "target" : "source";
+      bad_block = is_block(v[0]) ? v[1] : v[0];
+      return false;
+    }
+    record.edges.emplace_back(v[0], v[1]);
+    return true;
+  });
+  if (result != InputSource::NumberResult::Ok) return number_error("edge", 0, kEdgeFields);
+  if (bad_end != nullptr) {
+    return reader.error(not_a_block("edge", static_cast<int64_t>(record.edges.size()), bad_end, bad_block));
   }
   int32_t ni = 0;
   RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
   const int64_t ignored_left = in.bytes_left_at_most();
   const bool ignored_fit = ignored_left >= 0 && 2 * int64_t{ni} - 1 <= ignored_left;
   record.ignored_blocks.reserve(static_cast<size_t>(std::max(ignored_fit ? ni : std::min(ni, kAhead), 0)));
-  for (int32_t i = 0; i < ni; ++i) {
-    int32_t& block_id = record.ignored_blocks.emplace_back();
-    RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));
-    if (!is_block(block_id)) {
-      return reader.error("ignored block " + std::to_string(block_id) + " is not a block of the function");
+  result = in.read_groups<1>(ni, read, [&](const int32_t* v) {
+    if (!is_block(v[0])) {
+      bad_block = v[0];
+      return false;
     }
+    record.ignored_blocks.push_back(v[0]);
+    return true;
+  });
+  if (result != InputSource::NumberResult::Ok) return number_error("ignored block", 0, kIgnoredFields);
+  if (static_cast<int64_t>(record.ignored_blocks.size()) < ni) {
+    return reader.error("ignored block " + std::to_string(bad_block) + " is not a block of the function");
   }
   if (nb <= 0) return reader.error("the function has no blocks");
   record.num_blocks = nb;
@@ -208,42 +254,72 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
   }
   const std::string module_context = "coverage of module " + std::to_string(module_id);
   RETURN_IF_ERROR(number_or_error(stream, function_count, module_context + ": ", "function count"));
+  // The values go through a chunk, a run at a time, into the function's marks.
+  constexpr int32_t kChunk = 1024;
+  int32_t chunk[kChunk];
   for (int32_t function_id = 0; function_id < function_count; ++function_id) {
-    const std::string function_context = module_context + ", function " + std::to_string(function_id) + ": ";
+    // Only formatted when something is wrong.
+    auto function_context = [&module_context, function_id] {
+      return module_context + ", function " + std::to_string(function_id) + ": ";
+    };
     Function* pFunction = pModule->find_function(function_id);
     if (pFunction == nullptr) {
       return Status::input_error(stream.location() + ": " + module_context + ": the module has no function " +
                                  std::to_string(function_id));
     }
     int32_t nb = 0, nd = 0;
-    RETURN_IF_ERROR(number_or_error(stream, nb, function_context, "block count"));
-    RETURN_IF_ERROR(number_or_error(stream, nd, function_context, "decision count"));
+    InputSource::NumberResult read = stream.next_integer(nb);
+    if (read != InputSource::NumberResult::Ok) return number_problem(stream, read, function_context() + "block count");
+    read = stream.next_integer(nd);
+    if (read != InputSource::NumberResult::Ok) {
+      return number_problem(stream, read, function_context() + "decision count");
+    }
     int64_t values = int64_t{nb > 0 ? nb : 0} + int64_t{nd > 0 ? nd : 0};
     if (values > attribute_limit_) {
-      return Status::input_error(stream.location() + ": " + function_context + std::to_string(values) +
+      return Status::input_error(stream.location() + ": " + function_context() + std::to_string(values) +
                                  " blocks and decisions exceed the limit of " + std::to_string(attribute_limit_) +
                                  " per function");
     }
-    for (int32_t b = 0; b < nb; ++b) {
-      int32_t value = 0;
-      InputSource::NumberResult read = stream.next_integer(value);
+    // Reads up to `count` values into the chunk; `taken` counts those read well.
+    int64_t taken = 0;
+    auto take_values = [&stream, &chunk, &taken](int32_t count) {
+      int32_t* next = chunk;
+      return stream.read_groups<1>(count, taken, [&next](const int32_t* value) {
+        *next++ = value[0];
+        return true;
+      });
+    };
+    for (int32_t b = 0; b < nb; b += kChunk) {
+      read = take_values(std::min(kChunk, nb - b));
+      pFunction->mark_blocks(b, std::span<const int32_t>(chunk, static_cast<size_t>(taken)));
       if (read != InputSource::NumberResult::Ok) {
-        return number_problem(stream, read, function_context + "block " + std::to_string(b) + " value");
+        return number_problem(stream, read, function_context() + "block " + std::to_string(b + taken) + " value");
       }
-      pFunction->mark_block(b, value > 0);
     }
-    for (int64_t d = nb; d < int64_t{nb} + nd; ++d) {
-      int32_t value = 0;
-      InputSource::NumberResult read = stream.next_integer(value);
+    // d fits: the limit above keeps nb + nd far inside the 32-bit range.
+    const int32_t end = nb + (nd > 0 ? nd : 0);
+    for (int32_t d = nb; d < end;) {
+      const int32_t run = pFunction->decision_run(d, std::min(kChunk, end - d));
+      if (run == 0) {
+        int32_t value = 0;
+        read = stream.next_integer(value);
+        if (read != InputSource::NumberResult::Ok) {
+          return number_problem(stream, read, function_context() + "decision " + std::to_string(d) + " value");
+        }
+        Status marked = pFunction->mark_decision(d, value > 0);
+        if (!marked.is_ok()) {
+          return Status::input_error(stream.location() + ": " + function_context() + "decision " + std::to_string(d) +
+                                     " is not a decision of the function");
+        }
+        ++d;
+        continue;
+      }
+      read = take_values(run);
+      pFunction->mark_decisions(d, std::span<const int32_t>(chunk, static_cast<size_t>(taken)));
       if (read != InputSource::NumberResult::Ok) {
-        return number_problem(stream, read, function_context + "decision " + std::to_string(d) + " value");
+        return number_problem(stream, read, function_context() + "decision " + std::to_string(d + taken) + " value");
       }
-      // d fits: the limit above keeps nb + nd far inside the 32-bit range.
-      Status marked = pFunction->mark_decision(static_cast<int32_t>(d), value > 0);
-      if (!marked.is_ok()) {
-        return Status::input_error(stream.location() + ": " + function_context + "decision " + std::to_string(d) +
-                                   " is not a decision of the function");
-      }
+      d += run;
     }
   }
   return Status::ok();

@@ -204,4 +204,83 @@ TEST_F(Registry, FirstModuleOfAnIdStaysInReadingOrder) {
   EXPECT_EQ(tool.find_module(2)->functions.size(), 0);
 }
 
+// The message of a value that cannot be taken names the record, its index and
+// the field, and the line of the token read last: numbers are read a group at
+// a time (a position, a decision, an edge) and in runs (coverage values), so
+// every place in a group and a run that crosses the reader's chunks is here.
+TEST_F(Registry, ReadingMessagesNameTheValueAndItsLine) {
+  // Three blocks, decisions 0->1 and 0->2, edge 1->2.
+  const std::string kGraph = "1 1 0\n3 2 1\n0 1 0\n0 2 0\n1 2\n0\n";
+  const std::string kPositions = "1 1 1\nf 1 1 9 2\n3 2 1\n1 1 1 1\n2 2 2 2\n3 3 3 3\n";
+  // Two blocks and 1100 decisions 0->1: a run of decision values longer than a chunk.
+  std::string many_decisions = "1 1 0\n2 1100 0\n";
+  for (int i = 0; i < 1100; ++i) many_decisions += "0 1 0\n";
+  many_decisions += "0\n";
+  auto values = [](int count, int bad_at, const std::string& bad) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i == bad_at ? "\n" + bad : std::string("1")) + " ";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string graph;
+    std::string coverage;  // none when empty
+    std::string message;
+  };
+  const Case cases[] = {
+      {"block position, third field", "1 1 1\nf 1 1 9 2\n2 0 1\n1 1 1 1\n2 2 x 2\n", "",
+       "graph:5: module 1, function 0: block 1 end line: `x' is not an integer"},
+      {"block position cut short", "1 1 1\nf 1 1 9 2\n2 1 1\n1 1 1 1\n2 2 2\n", "",
+       "graph:6: module 1, function 0: block 1 end column: the input ends early"},
+      {"decision, its ignored flag", "1 1 0\n3 3 2\n0 1 0\n0 2 0\n1 2 yes\n", "",
+       "graph:5: module 1, function 0: decision 5 ignored flag: `yes' is not an integer"},
+      {"decision target checked after its flag", "1 1 0\n3 2 0\n0 1 0\n0 4\n1\n", "",
+       "graph:5: module 1, function 0: decision 4: target block 4 is not a block of the function"},
+      {"decision with positions, its target", kPositions + "0 1 0 4 4 4 4 yes\n0 7\n0 5 5 5 5 no\n", "",
+       "graph:9: module 1, function 0: decision 4: target block 7 is not a block of the function"},
+      {"decision with positions, its extent", kPositions + "0 1 0 4 4 4 4 yes\n0 2 0 5 5\n", "",
+       "graph:9: module 1, function 0: decision 4 end line: the input ends early"},
+      {"decision with positions, its label", kPositions + "0 1 0 4 4 4 4 yes\n0 2 0 5 5 5 5\n", "",
+       "graph:9: module 1, function 0: decision 4 label: the input ends early"},
+      {"edge, its target", "1 1 0\n3 0 3\n0 1\n1 2\n2 0.5\n0\n", "",
+       "graph:5: module 1, function 0: edge 2 target block: `0.5' is not an integer"},
+      {"edge source checked after its target", "1 1 0\n3 0 3\n0 1\n1 2\n3\n2\n0\n", "",
+       "graph:6: module 1, function 0: edge 2: source block 3 is not a block of the function"},
+      {"ignored block", "1 1 0\n3 2 1\n0 1 0\n0 2 0\n1 2\n2 1 9\n", "",
+       "graph:6: module 1, function 0: ignored block 9 is not a block of the function"},
+      {"block value", kGraph, "1 1\n3 2\n1 0\n+ 0 0\n",
+       "coverage:4: coverage of module 1, function 0: block 2 value: `+' is not an integer"},
+      {"decision value", kGraph, "1 1\n3 2\n1 0 2\n1 x\n",
+       "coverage:4: coverage of module 1, function 0: decision 4 value: `x' is not an integer"},
+      {"decision value out of range", kGraph, "1 1\n3 2\n1 0 1\n1 2147483648\n",
+       "coverage:4: coverage of module 1, function 0: decision 4 value: `2147483648' is outside the 32-bit "
+       "integer range"},
+      {"decision values end", kGraph, "1 1\n3 2\n1 0 2\n1\n",
+       "coverage:5: coverage of module 1, function 0: decision 4 value: the input ends early"},
+      {"one value too many", kGraph, "1 1\n3 3\n1 0 2\n1 0\n1\n",
+       "coverage:5: coverage of module 1, function 0: decision 5 is not a decision of the function"},
+      {"a block's id as a decision", kGraph, "1 1\n2 3\n0 0 0 0\n",
+       "coverage:3: coverage of module 1, function 0: decision 2 is not a decision of the function"},
+      {"negative block count", kGraph, "1 1\n-1 2\n0 0\n",
+       "coverage:3: coverage of module 1, function 0: decision -1 is not a decision of the function"},
+      {"block values past a chunk", kGraph, "1 1\n1100 0\n" + values(1100, 1030, "y"),
+       "coverage:4: coverage of module 1, function 0: block 1030 value: `y' is not an integer"},
+      {"decision values past a chunk", many_decisions, "1 1\n2 1100\n0 0\n" + values(1100, 1030, "z"),
+       "coverage:5: coverage of module 1, function 0: decision 1032 value: `z' is not an integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tool reader{standard_input, out, err};
+    InputSource graph(c.graph, "graph");
+    Status status = reader.read_module_graph_info(graph);
+    if (!c.coverage.empty()) {
+      ASSERT_TRUE(status.is_ok()) << status.message();
+      InputSource coverage(c.coverage, "coverage");
+      status = reader.read_module_coverage_info(coverage);
+    }
+    EXPECT_EQ(status.kind(), Status::Kind::InputError);
+    EXPECT_EQ(status.message(), c.message);
+  }
+}
+
 }  // namespace
