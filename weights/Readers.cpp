@@ -100,7 +100,9 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
                         std::to_string(max_attributes) + " per function");
   }
   // The blocks of this record are 0..nb-1; every block id must name one.
-  auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
+  // (One unsigned comparison: a negative id wraps above every count.)
+  const uint32_t num_ids = static_cast<uint32_t>(std::max(nb, 0));
+  auto is_block = [num_ids](int32_t block_id) { return static_cast<uint32_t>(block_id) < num_ids; };
   // The fields the counts announce: a block's position, a decision's line,
   // an edge.
   auto at_least_0 = [](int32_t count) { return int64_t{std::max(count, 0)}; };
@@ -143,7 +145,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   // flag is read); with positions each is followed by its extent and label.
   const char* bad_end = nullptr;  // "source" or "target" when a decision names no block
   int32_t bad_block = 0;
-  auto read_decisions = [&](int32_t count) {
+  auto read_decisions = [&](int32_t count) __attribute__((always_inline)) {
     const int32_t first_id = nb + static_cast<int32_t>(record.decisions.size());
     result = in.read_groups<3>(count, read, [&](const int32_t* v) {
       if (!is_block(v[0]) || !is_block(v[1])) {
@@ -169,7 +171,11 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
     for (int32_t i = 0; i < nd; ++i) {
       const int32_t decision_id = nb + i;
       RETURN_IF_ERROR(read_decisions(1));
-      RETURN_IF_ERROR(reader.position(record.decision_positions.emplace_back(), "decision", decision_id));
+      result = in.read_groups<4>(1, read, [&record](const int32_t* v) {
+        record.decision_positions.push_back(Position{v[0], v[1], v[2], v[3]});
+        return true;
+      });
+      if (result != InputSource::NumberResult::Ok) return number_error("decision", decision_id, kPositionFields);
       std::string_view label;
       RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
       record.decision_labels.push_back(label);
