@@ -14,13 +14,16 @@
 #include <string_view>
 #include <vector>
 
-// The character classes of the data formats, by byte: white space (blank,
-// tab, newline, vertical tab, form feed, carriage return), and among it the
-// newline, which also counts as one line.
+// The character classes of the data formats, by byte: a digit's value (0 to
+// 9); white space (blank, tab, newline, vertical tab, form feed, carriage
+// return), and among it the newline, which also counts as one line (the top
+// bit, so that class >> 7 counts it); anything else.
 struct CharClasses {
-  static constexpr uint8_t kSpace = 1, kNewline = 2;
+  static constexpr uint8_t kOther = 0x20, kSpace = 0x40, kNewline = 0x80;
   uint8_t of[256] = {};
   constexpr CharClasses() {
+    for (uint8_t& c : of) c = kOther;
+    for (int digit = 0; digit <= 9; ++digit) of['0' + digit] = static_cast<uint8_t>(digit);
     for (unsigned char c : {' ', '\t', '\v', '\f', '\r'}) of[c] = kSpace;
     of[static_cast<unsigned char>('\n')] = kSpace | kNewline;
   }
@@ -130,22 +133,23 @@ template <int K, class Take>
 #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) {
       while (type & kSpace) {
-        line += type >> 1;
+        line += type >> 7;
         type = kCharClasses[*++p];
       }
       // The 0 after the bytes ends both scans: a token that reaches it may go
       // on in the next read, and takes the long way.
-      uint32_t magnitude = static_cast<unsigned char>(p[0]) - '0';
+      uint32_t magnitude = type;
       if (magnitude <= 9) {
         // Up to nine digits; a tenth is left for the long way (a digit is
         // no white space). One or two digits need no count.
         const char* q = p + 1;
-        uint32_t digit = static_cast<unsigned char>(*q) - '0';
-        if (digit <= 9) {
-          magnitude = magnitude * 10 + digit;
-          while ((digit = static_cast<unsigned char>(*++q) - '0') <= 9 && q - p < 9) magnitude = magnitude * 10 + digit;
-        }
         type = kCharClasses[*q];
+        if (type <= 9) {
+          uint64_t wide = magnitude * 10 + type;  // wraps only past nine digits, then unused
+          while ((type = kCharClasses[*++q]) <= 9) wide = wide * 10 + type;
+          magnitude = static_cast<uint32_t>(wide);
+          if (q - p > 9) type = CharClasses::kOther;
+        }
         if (type & kSpace) [[likely]] {
           values[k] = static_cast<int32_t>(magnitude);
           token = p;
