@@ -256,9 +256,11 @@ void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32
   Scratch::Frame frame(w->scratch);
   const size_t n = static_cast<size_t>(num_attributes());
   std::span<int32_t> by_attribute = frame.ints(n);
-  TreeView pre, post;
-  with_places(frame.ints(4 * n), pre, post);
-  dominance_weights(pre, post, counted, by_attribute, w->scratch);
+  // The weights read the places of the post-dominator tree only.
+  std::span<int32_t> index = frame.ints(n), end = frame.ints(n);
+  tree_places(post_.parent, post_.order, index, end);
+  dominance_weights(TreeView{pre_.parent, pre_.order, {}, {}}, TreeView{post_.parent, post_.order, index, end}, counted,
+                    by_attribute, w->scratch);
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
 

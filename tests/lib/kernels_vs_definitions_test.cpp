@@ -330,7 +330,7 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     std::vector<uint8_t> counted(static_cast<size_t>(n));
     for (uint8_t& c : counted) c = random() % 3 != 0;
     std::vector<int32_t> weights;
-    dominance_weights(TreeView{pre_parent, pre.order, pre.index, pre.end},
+    dominance_weights(TreeView{pre_parent, pre.order, {}, {}},  // the dominator tree's places are not read
                       TreeView{post_parent, post.order, post.index, post.end}, counted, weights);
     auto dominates = dominance(as_lists(successors), entry);
     auto post_dominates = dominance(as_lists(predecessors), exit);

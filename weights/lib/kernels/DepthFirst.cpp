@@ -103,14 +103,15 @@ TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<cons
 
 void tree_places(std::span<const int32_t> parent, std::span<const int32_t> order, std::span<int32_t> index,
                  std::span<int32_t> end) {
-  // Subtree sizes bottom-up (every node comes after its parent in a
-  // pre-order), then each subtree's end from its first place.
+  // Bottom-up (every node comes after its parent in a pre-order): a node's
+  // subtree size, held in `end`, is complete when the node is met, and
+  // becomes its end there.
   const size_t n = order.size();
   std::fill(end.begin(), end.end(), 1);
   for (size_t i = n; i-- > 0;) {
-    const int32_t v = order[i], p = parent[v];
-    index[v] = static_cast<int32_t>(i);
-    if (p >= 0) end[p] += end[v];
+    const int32_t v = order[i], p = parent[v], size = end[v], at = static_cast<int32_t>(i);
+    index[v] = at;
+    end[v] = at + size;
+    if (p >= 0) end[p] += size;
   }
-  for (size_t i = 0; i < n; ++i) end[order[i]] += static_cast<int32_t>(i);
 }
