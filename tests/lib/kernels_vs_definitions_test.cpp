@@ -231,6 +231,29 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
   EXPECT_GT(complete, 300);
 }
 
+// The heavy-first order exactly, where the sizes alone do not settle it:
+// equal children (the first in the search order leads), a larger child met
+// late, and roots of a forest.
+TEST(KernelsVsDefinitions, HeavyFirstOrderOnTies) {
+  struct Case {
+    std::vector<int32_t> parent, top_down, order;
+  };
+  const Case cases[] = {
+      {{-1, 0, 0, 0}, {0, 2, 1, 3}, {0, 2, 1, 3}},            // equal leaves: the search order's first
+      {{-1, 0, 0, 2}, {0, 1, 2, 3}, {0, 2, 3, 1}},            // the larger child, met second
+      {{-1, 0, 0, 1, 2}, {0, 2, 1, 4, 3}, {0, 2, 4, 1, 3}},   // equal subtrees of two
+      {{-1, -1, 0, 1, 1}, {1, 0, 4, 3, 2}, {1, 4, 3, 0, 2}},  // roots one after the other
+  };
+  for (const Case& c : cases) {
+    TreeOrder tree = heavy_first_tree_order(c.parent, c.top_down);
+    EXPECT_EQ(tree.order, c.order);
+    std::vector<int32_t> index(c.parent.size(), -1), end(c.parent.size(), -1);
+    tree_places(c.parent, tree.order, index, end);
+    EXPECT_EQ(index, tree.index);
+    EXPECT_EQ(end, tree.end);
+  }
+}
+
 TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
   std::mt19937 random(5);
   for (int round = 0; round < 1000; ++round) {
