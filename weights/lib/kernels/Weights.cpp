@@ -57,23 +57,28 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
   // w(dom(m)) and w(dom(m) & pdom(m)): the dominator tree in pre-order, its
   // path from the root to the node met held as a count and as a Fenwick tree
   // over the post-dominator pre-order, where each counted path node x adds 1
-  // over x's post subtree. The node met before v lies below v's parent, so
-  // climbing from it to that parent leaves exactly the nodes that close.
+  // over x's post subtree. A node counts itself once in each of the three
+  // terms, so only nodes with children, whose subtrees read them, go on the
+  // path. The node met before v is v's parent or a leaf below it, so
+  // climbing from that leaf's parent to v's parent closes exactly the nodes
+  // left.
   Fenwick fenwick(frame.ints(n + 1, 0).data(), static_cast<int32_t>(n));
   int32_t last = -1, on_path = 0;
-  for (int32_t v : pre.order) {
-    const int32_t parent = pre.parent[v];
-    for (int32_t u = last; u != parent; u = pre.parent[u]) {
-      if (counted[u]) {
-        fenwick.add(post.index[u], post.end[u], -1);
-        --on_path;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = pre.order[i], parent = pre.parent[v];
+    if (last != parent) {
+      for (int32_t u = pre.parent[last]; u != parent; u = pre.parent[u]) {
+        if (counted[u]) {
+          fenwick.add(post.index[u], post.end[u], -1);
+          --on_path;
+        }
       }
     }
-    if (counted[v]) {
+    if (counted[v] && i + 1 < n && pre.parent[pre.order[i + 1]] == v) {
       fenwick.add(post.index[v], post.end[v], 1);
       ++on_path;
     }
-    weights[v] += on_path - fenwick.at(post.index[v]);
+    if (on_path > 0) weights[v] += on_path - fenwick.at(post.index[v]);
     last = v;
   }
 }
