@@ -10,6 +10,7 @@ void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<
   WalkStack& stack = frame.stack();
   size_t count = 0;
   for (int32_t start : starts) {
+    if (count == n) break;  // every node finished: the starts left would all be refused
     depth_first(
         graph, start, stack,
         [&](int32_t w, int32_t) {
