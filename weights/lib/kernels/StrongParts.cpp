@@ -11,27 +11,28 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
   static_cast<void>(num_buckets);  // the walks find the buckets in use
   Scratch::Frame frame(scratch);
   // Grow the parts in the order the walks make them: part t holds
-  // made[made_begin[t], made_begin[t + 1]), and its first member lies in
-  // bucket first_bucket[t].
+  // made[made_begin[t], made_begin[t + 1]).
   parts.part.resize(n);
   int32_t* const part = parts.part.data();
   std::fill(part, part + n, -1);
   int32_t* const made = frame.ints(n).data();
   int32_t* const made_begin = frame.ints(n + 1).data();
-  int32_t* const first_bucket = frame.ints(n).data();
+  // The post-order, read from its end; the bucket of part t's first member
+  // goes to its slot n - 1 - t, which the reading has passed (a part is made
+  // at most once per slot read).
+  int32_t* const finished = frame.ints(n).data();
+  post_order(successors, table_order, {finished, n}, scratch);
   int32_t count = 0;
   int32_t listed = 0;
   int32_t used_buckets = 0;  // past the last bucket a first member lies in: a small graph uses few
   {
     Scratch::Frame walks(scratch);
-    int32_t* const finished = walks.ints(n).data();
-    post_order(successors, table_order, {finished, n}, scratch);
     WalkStack& stack = walks.stack();
     for (size_t i = n; i-- > 0;) {
       const int32_t start = finished[i];
       if (part[start] >= 0) continue;
       made_begin[count] = listed;
-      first_bucket[count] = bucket[start];
+      finished[n - 1 - static_cast<size_t>(count)] = bucket[start];
       used_buckets = std::max(used_buckets, bucket[start] + 1);
       depth_first(
           predecessors, start, stack,
@@ -51,7 +52,7 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
   std::span<int32_t> made_in_order = frame.ints(static_cast<size_t>(count));  // [k]: the part numbered k
   group_by_key(
       frame.ints(static_cast<size_t>(used_buckets) + 1), made_in_order, used_buckets, static_cast<size_t>(count),
-      [&](size_t t) { return first_bucket[t]; }, [](size_t t) { return static_cast<int32_t>(t); });
+      [&](size_t t) { return finished[n - 1 - t]; }, [](size_t t) { return static_cast<int32_t>(t); });
   parts.begin.resize(static_cast<size_t>(count) + 1);
   parts.members.resize(n);
   int32_t* const begin = parts.begin.data();
