@@ -4,6 +4,43 @@
 
 #include "weights/lib/kernels/DepthFirst.h"
 
+namespace {
+// Kosaraju's second walks: from every node of `finished` not yet in a part,
+// read from its end. Part t's members go to made[made_begin[t],
+// made_begin[t + 1]); the bucket of its first member to finished[n - 1 - t]
+// (a slot already read: a part is made at most once per slot). Returns the
+// number of parts. Kept out of line for the same reason as post_order's
+// walks: inlined, the walk's loop runs short of registers.
+[[gnu::noinline]] int32_t backward_walks(const Adjacency& predecessors, std::span<const int32_t> bucket,
+                                         std::span<int32_t> finished, int32_t* part, int32_t* made, int32_t* made_begin,
+                                         int32_t& used_buckets, WalkStack& stack) {
+  const size_t n = finished.size();
+  int32_t count = 0;
+  int32_t listed = 0;
+  int32_t used = 0;
+  for (size_t i = n; i-- > 0;) {
+    const int32_t start = finished[i];
+    if (part[start] >= 0) continue;
+    made_begin[count] = listed;
+    finished[n - 1 - static_cast<size_t>(count)] = bucket[start];
+    used = std::max(used, bucket[start] + 1);
+    depth_first(
+        predecessors, start, stack,
+        [&](int32_t w, int32_t) {
+          if (part[w] >= 0) return false;
+          part[w] = count;
+          made[listed++] = w;
+          return true;
+        },
+        [](int32_t) {});
+    ++count;
+  }
+  made_begin[count] = listed;
+  used_buckets = used;
+  return count;
+}
+}  // namespace
+
 void strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
                               std::span<const int32_t> table_order, std::span<const int32_t> bucket,
                               int32_t num_buckets, Parts& parts, Scratch& scratch) {
@@ -17,35 +54,14 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
   std::fill(part, part + n, -1);
   int32_t* const made = frame.ints(n).data();
   int32_t* const made_begin = frame.ints(n + 1).data();
-  // The post-order, read from its end; the bucket of part t's first member
-  // goes to its slot n - 1 - t, which the reading has passed (a part is made
-  // at most once per slot read).
+  // The post-order; then the bucket of each part's first member.
   int32_t* const finished = frame.ints(n).data();
   post_order(successors, table_order, {finished, n}, scratch);
-  int32_t count = 0;
-  int32_t listed = 0;
   int32_t used_buckets = 0;  // past the last bucket a first member lies in: a small graph uses few
+  int32_t count;
   {
     Scratch::Frame walks(scratch);
-    WalkStack& stack = walks.stack();
-    for (size_t i = n; i-- > 0;) {
-      const int32_t start = finished[i];
-      if (part[start] >= 0) continue;
-      made_begin[count] = listed;
-      finished[n - 1 - static_cast<size_t>(count)] = bucket[start];
-      used_buckets = std::max(used_buckets, bucket[start] + 1);
-      depth_first(
-          predecessors, start, stack,
-          [&](int32_t w, int32_t) {
-            if (part[w] >= 0) return false;
-            part[w] = count;
-            made[listed++] = w;
-            return true;
-          },
-          [](int32_t) {});
-      ++count;
-    }
-    made_begin[count] = listed;
+    count = backward_walks(predecessors, bucket, {finished, n}, part, made, made_begin, used_buckets, walks.stack());
   }
   // Number them by the bucket of their first member, stable; then lay out
   // their members in that order, each member told its part's number.
