@@ -292,6 +292,35 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
   }
 }
 
+// The analysis lists every node's predecessors at fixed places, the node
+// itself standing in for a missing one: the backward walks must never follow
+// such a loop, wherever in a list it stands, or the parts would change.
+TEST(KernelsVsDefinitions, StronglyConnectedPartsIgnoreLoopsAmongPredecessors) {
+  std::mt19937 random(6);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(random() % 30);
+    auto [successors, predecessors] = both_ways(n, random_edges(random, n));
+    Adjacency padded;  // v, v's predecessors, v
+    padded.begin.push_back(0);
+    for (int32_t v = 0; v < n; ++v) {
+      padded.targets.push_back(v);
+      for (int32_t u : predecessors[v]) padded.targets.push_back(u);
+      padded.targets.push_back(v);
+      padded.begin.push_back(static_cast<int32_t>(padded.targets.size()));
+    }
+    std::vector<int32_t> bucket(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v) bucket[v] = v % 3;
+    std::vector<int32_t> table_order = all_nodes(n);
+    std::stable_sort(table_order.begin(), table_order.end(),
+                     [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
+    const Parts plain = strongly_connected_parts(successors, predecessors, table_order, bucket, 3);
+    const Parts with_loops = strongly_connected_parts(successors, padded, table_order, bucket, 3);
+    ASSERT_EQ(with_loops.part, plain.part);
+    ASSERT_EQ(with_loops.members, plain.members);
+    ASSERT_EQ(with_loops.begin, plain.begin);
+  }
+}
+
 TEST(KernelsVsDefinitions, FlowGraphTestAndRepair) {
   std::mt19937 random(6);
   int repaired = 0;

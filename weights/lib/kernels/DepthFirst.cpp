@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <utility>
 
-void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
+namespace {
+// The walks of post_order over memory it was given. Kept out of line: inlined
+// into the function that sets up that memory, the walk's loop has too few
+// registers left and keeps its cursor and arrays on the stack.
+[[gnu::noinline]] void post_order_walks(AdjacencyView graph, std::span<const int32_t> starts,
+                                        std::span<int32_t> finished, int32_t* seen, WalkStack& stack) {
   const size_t n = starts.size();
-  Scratch::Frame frame(scratch);
-  std::span<int32_t> seen = frame.ints(n, 0);
-  WalkStack& stack = frame.stack();
   size_t count = 0;
   for (int32_t start : starts) {
+    if (count == n) break;  // every node finished: the starts left would all be refused
     depth_first(
         graph, start, stack,
         [&](int32_t w, int32_t) {
@@ -20,6 +23,12 @@ void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<
         },
         [&](int32_t v) { finished[count++] = v; });
   }
+}
+}  // namespace
+
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
+  Scratch::Frame frame(scratch);
+  post_order_walks(graph, starts, finished, frame.ints(starts.size(), 0).data(), frame.stack());
 }
 
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {
