@@ -9,45 +9,49 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   const int32_t n = next.size();
   const size_t size = static_cast<size_t>(n) + 1;
   Scratch::Frame frame(scratch);
-  // By depth-first number 1..n unless said otherwise.
-  std::span<int32_t> number = frame.ints(size, 0);  // by node: its number, 0 until reached
-  int32_t* node_at = frame.ints(size).data();
-  int32_t* parent = frame.ints(size).data();  // the parent's number in the search tree
-  int32_t* semi = frame.ints(size).data();
-  int32_t* label = frame.ints(size).data();
-  int32_t* best = frame.ints(size).data();      // semi[label[v]], read without going through label
-  int32_t* ancestor = frame.ints(size).data();  // 0: a root of the LINK forest
-  int32_t* dom = frame.ints(size).data();
-  int32_t* bucket_head = frame.ints(size).data();  // first vertex whose semidominator it is, 0 for none
-  int32_t* bucket_next = frame.ints(size).data();
+  // One block for every array: by depth-first number 1..n unless said
+  // otherwise. An entry is written when its vertex is entered (number,
+  // node_at, parent, bucket_head) or when it is linked into the forest, in
+  // decreasing numbers (the rest), and read only after that.
+  int32_t* const block = frame.ints(12 * size).data();
+  int32_t* const number = block;  // by node: its number, 0 until reached; [n] 0, the start's parent
+  int32_t* const node_at = number + size;
+  int32_t* const parent = node_at + size;      // the parent's number in the search tree
+  int32_t* const bucket_head = parent + size;  // first vertex whose semidominator it is, 0 for none
+  int32_t* const bucket_next = bucket_head + size;
+  int32_t* const ancestor = bucket_next + size;  // the vertex's parent in the LINK forest
+  int32_t* const label = ancestor + size;
+  int32_t* const best = label + size;          // semi[label[v]], read without going through label
+  int32_t* const dom = best + size;            // minus a vertex whose dominator it is, until the last pass settles it
+  int32_t* const chain = dom + size;           // eval's path to the forest root, deepest last
+  ArrayStack stack({chain + size, 2 * size});  // the search is at most n deep
+  int32_t* const left = finish_order.empty() ? chain : finish_order.data();
 
-  // Numbers 0 (no vertex) and 1..n start the same way.
-  semi[0] = label[0] = best[0] = ancestor[0] = bucket_head[0] = 0;
+  std::fill(number, number + size, 0);
   int32_t count = 0, finished = 0;
   depth_first(
-      next, root, frame.stack(),
+      ArrayLists{next}, root, n, stack,
       [&](int32_t w, int32_t from) {
         if (number[w] != 0) return false;
         number[w] = ++count;
         node_at[count] = w;
-        parent[count] = from < 0 ? 0 : number[from];
-        semi[count] = label[count] = best[count] = count;
-        ancestor[count] = bucket_head[count] = 0;
+        parent[count] = number[from];
+        bucket_head[count] = 0;
         return true;
       },
-      [&](int32_t v) {
-        if (!finish_order.empty()) finish_order[finished++] = v;
-      });
+      [&](int32_t v) { left[finished++] = v; });
   if (count != n) return false;
   if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
-  int32_t* chain = frame.ints(size).data();  // eval's path to the forest root, deepest last
+
+  // Vertices are linked in decreasing numbers, so while w is being linked
+  // those above it are in the forest and those below it are not.
   // Compresses the path from v to its forest root, deepest first: label[v]
   // is then the vertex of least semidominator on it (root excluded), best[v]
-  // that semidominator.
-  auto compress = [&](int32_t v) {
+  // that semidominator. Vertices from `linked` up are in the forest.
+  auto compress = [&](int32_t v, int32_t linked) {
     int32_t depth = 0;
     int32_t x = v;
-    while (ancestor[ancestor[x]] != 0) {
+    while (ancestor[x] >= linked) {
       chain[depth++] = x;
       x = ancestor[x];
     }
@@ -61,32 +65,39 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       ancestor[y] = ancestor[a];
     }
   };
+  const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
     // A vertex not yet in the forest is its own label, and its
     // semidominator still its number.
-    int32_t least = semi[w];
-    for (int32_t v : previous[node_at[w]]) {
+    int32_t least = w;
+    for (int32_t v : into[node_at[w]]) {
       int32_t u = number[v];
-      if (ancestor[u] != 0) {
-        compress(u);
+      if (u > w) {
+        compress(u, w + 1);
         u = best[u];
       }
       least = std::min(least, u);
     }
-    semi[w] = best[w] = least;
-    bucket_next[w] = bucket_head[semi[w]];
-    bucket_head[semi[w]] = w;
-    int32_t p = parent[w];
+    const int32_t p = parent[w];
+    best[w] = least;
+    label[w] = w;
     ancestor[w] = p;
+    if (least == p) {
+      // The bucket of p would give p at once.
+      dom[w] = p;
+    } else {
+      bucket_next[w] = bucket_head[least];
+      bucket_head[least] = w;
+    }
     for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
-      compress(v);  // v is in the forest: linked before p
-      dom[v] = best[v] < semi[v] ? label[v] : p;
+      compress(v, w);  // v is in the forest: linked before p; its semidominator is p
+      dom[v] = best[v] < p ? -label[v] : p;
     }
     bucket_head[p] = 0;
   }
   idom[root] = -1;
   for (int32_t w = 2; w <= n; ++w) {
-    if (dom[w] != semi[w]) dom[w] = dom[dom[w]];
+    if (dom[w] < 0) dom[w] = dom[-dom[w]];
     idom[node_at[w]] = node_at[dom[w]];
   }
   return true;
