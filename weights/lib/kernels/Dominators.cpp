@@ -10,25 +10,25 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   const size_t size = static_cast<size_t>(n) + 1;
   Scratch::Frame frame(scratch);
   // One block for every array: by depth-first number 1..n unless said
-  // otherwise. An entry is written when its vertex is entered (number,
-  // node_at, parent, bucket_head) or when it is linked into the forest, in
-  // decreasing numbers (the rest), and read only after that.
+  // otherwise. An entry is written when its vertex is entered (node_at,
+  // parent) or when it is linked into the forest, in decreasing numbers (the
+  // rest), and read only after that; number and bucket_head start as zeros.
   int32_t* const block = frame.ints(12 * size).data();
-  int32_t* const number = block;  // by node: its number, 0 until reached; [n] 0, the start's parent
-  int32_t* const node_at = number + size;
-  int32_t* const parent = node_at + size;      // the parent's number in the search tree
-  int32_t* const bucket_head = parent + size;  // first vertex whose semidominator it is, 0 for none
+  int32_t* const number = block;              // by node: its number, 0 until reached; [n] 0, the start's parent
+  int32_t* const bucket_head = block + size;  // first vertex whose semidominator it is, 0 for none
   int32_t* const bucket_next = bucket_head + size;
-  int32_t* const ancestor = bucket_next + size;  // the vertex's parent in the LINK forest
+  int32_t* const node_at = bucket_next + size;
+  int32_t* const parent = node_at + size;   // the parent's number in the search tree
+  int32_t* const ancestor = parent + size;  // the vertex's parent in the LINK forest
   int32_t* const label = ancestor + size;
   int32_t* const best = label + size;          // semi[label[v]], read without going through label
   int32_t* const dom = best + size;            // minus a vertex whose dominator it is, until the last pass settles it
   int32_t* const chain = dom + size;           // eval's path to the forest root, deepest last
   ArrayStack stack({chain + size, 2 * size});  // the search is at most n deep
-  int32_t* const left = finish_order.empty() ? chain : finish_order.data();
+  int32_t* left = finish_order.empty() ? chain : finish_order.data();
 
-  std::fill(number, number + size, 0);
-  int32_t count = 0, finished = 0;
+  std::fill(block, block + 2 * size, 0);
+  int32_t count = 0;
   depth_first(
       ArrayLists{next}, root, n, stack,
       [&](int32_t w, int32_t from) {
@@ -36,10 +36,9 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         number[w] = ++count;
         node_at[count] = w;
         parent[count] = number[from];
-        bucket_head[count] = 0;
         return true;
       },
-      [&](int32_t v) { left[finished++] = v; });
+      [&](int32_t v) { *left++ = v; });
   if (count != n) return false;
   if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
 
@@ -65,12 +64,18 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       ancestor[y] = ancestor[a];
     }
   };
+  // A vertex's dominator is known when its bucket is emptied, unless it is
+  // that of a vertex with a smaller number: the last pass, in increasing
+  // numbers from the first such vertex, takes those.
+  idom[root] = -1;
+  int32_t first_deferred = n + 1;
   const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
+    const int32_t node = node_at[w];
     // A vertex not yet in the forest is its own label, and its
     // semidominator still its number.
     int32_t least = w;
-    for (int32_t v : into[node_at[w]]) {
+    for (int32_t v : into[node]) {
       int32_t u = number[v];
       if (u > w) {
         compress(u, w + 1);
@@ -85,20 +90,28 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     if (least == p) {
       // The bucket of p would give p at once.
       dom[w] = p;
+      idom[node] = node_at[p];
     } else {
       bucket_next[w] = bucket_head[least];
       bucket_head[least] = w;
     }
     for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
       compress(v, w);  // v is in the forest: linked before p; its semidominator is p
-      dom[v] = best[v] < p ? -label[v] : p;
+      if (best[v] < p) {
+        dom[v] = -label[v];
+        first_deferred = std::min(first_deferred, v);
+      } else {
+        dom[v] = p;
+        idom[node_at[v]] = node_at[p];
+      }
     }
     bucket_head[p] = 0;
   }
-  idom[root] = -1;
-  for (int32_t w = 2; w <= n; ++w) {
-    if (dom[w] < 0) dom[w] = dom[-dom[w]];
-    idom[node_at[w]] = node_at[dom[w]];
+  for (int32_t w = first_deferred; w <= n; ++w) {
+    if (dom[w] < 0) {
+      dom[w] = dom[-dom[w]];
+      idom[node_at[w]] = node_at[dom[w]];
+    }
   }
   return true;
 }
