@@ -1,6 +1,7 @@
 #include "weights/lib/kernels/Dominators.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "weights/lib/kernels/DepthFirst.h"
 
@@ -10,58 +11,68 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   const size_t size = static_cast<size_t>(n) + 1;
   Scratch::Frame frame(scratch);
   // One block for every array: by depth-first number 1..n unless said
-  // otherwise. An entry is written when its vertex is entered (node_at,
-  // parent) or when it is linked into the forest, in decreasing numbers (the
-  // rest), and read only after that; number and bucket_head start as zeros.
+  // otherwise, two entries of a vertex side by side where the loops read them
+  // together (one base register reaches both). An entry is written when its
+  // vertex is entered (node_at, parent) or when it is linked into the
+  // forest, in decreasing numbers (the rest), and read only after that;
+  // number and bucket_head start as zeros.
   int32_t* const block = frame.ints(12 * size).data();
-  int32_t* const number = block;              // by node: its number, 0 until reached; [n] 0, the start's parent
-  int32_t* const bucket_head = block + size;  // first vertex whose semidominator it is, 0 for none
-  int32_t* const bucket_next = bucket_head + size;
-  int32_t* const node_at = bucket_next + size;
-  int32_t* const parent = node_at + size;   // the parent's number in the search tree
-  int32_t* const ancestor = parent + size;  // the vertex's parent in the LINK forest
-  int32_t* const label = ancestor + size;
-  int32_t* const best = label + size;          // semi[label[v]], read without going through label
-  int32_t* const dom = best + size;            // minus a vertex whose dominator it is, until the last pass settles it
-  int32_t* const chain = dom + size;           // eval's path to the forest root, deepest last
+  int32_t* const number = block;  // by node: its number, 0 until reached; [n] 0, the start's parent
+  int32_t* const buckets = number + size;
+  int32_t* const tree = buckets + 2 * size;
+  int32_t* const forest = tree + 2 * size;
+  int32_t* const settled = forest + 2 * size;
+  int32_t* const chain = settled + 2 * size;  // eval's path to the forest root, deepest last
+  // first vertex whose semidominator it is (0 for none), and the next one in that bucket
+  auto bucket_head = [buckets](ptrdiff_t x) -> int32_t& { return buckets[2 * x]; };
+  auto bucket_next = [buckets](ptrdiff_t x) -> int32_t& { return buckets[2 * x + 1]; };
+  auto node_at = [tree](ptrdiff_t x) -> int32_t& { return tree[2 * x]; };
+  auto parent = [tree](ptrdiff_t x) -> int32_t& { return tree[2 * x + 1]; };    // in the search tree
+  auto ancestor = [forest](ptrdiff_t x) -> int32_t& { return forest[2 * x]; };  // in the LINK forest
+  auto best = [forest](ptrdiff_t x) -> int32_t& { return forest[2 * x + 1]; };  // semi[label[v]]
+  auto label = [settled](ptrdiff_t x) -> int32_t& { return settled[2 * x]; };
+  // minus a vertex whose dominator it is, until the last pass settles it
+  auto dom = [settled](ptrdiff_t x) -> int32_t& { return settled[2 * x + 1]; };
   ArrayStack stack({chain + size, 2 * size});  // the search is at most n deep
   int32_t* left = finish_order.empty() ? chain : finish_order.data();
 
-  std::fill(block, block + 2 * size, 0);
+  std::fill(block, block + 3 * size, 0);
   int32_t count = 0;
   depth_first(
       ArrayLists{next}, root, n, stack,
       [&](int32_t w, int32_t from) {
         if (number[w] != 0) return false;
         number[w] = ++count;
-        node_at[count] = w;
-        parent[count] = number[from];
+        node_at(count) = w;
+        parent(count) = number[from];
         return true;
       },
       [&](int32_t v) { *left++ = v; });
   if (count != n) return false;
-  if (!search_order.empty()) std::copy(node_at + 1, node_at + 1 + n, search_order.begin());
+  if (!search_order.empty()) {
+    for (int32_t x = 1; x <= n; ++x) search_order[static_cast<size_t>(x - 1)] = node_at(x);
+  }
 
   // Vertices are linked in decreasing numbers, so while w is being linked
   // those above it are in the forest and those below it are not.
-  // Compresses the path from v to its forest root, deepest first: label[v]
-  // is then the vertex of least semidominator on it (root excluded), best[v]
+  // Compresses the path from v to its forest root, deepest first: label(v)
+  // is then the vertex of least semidominator on it (root excluded), best(v)
   // that semidominator. Vertices from `linked` up are in the forest.
   auto compress = [&](int32_t v, int32_t linked) {
     int32_t depth = 0;
     int32_t x = v;
-    while (ancestor[x] >= linked) {
+    while (ancestor(x) >= linked) {
       chain[depth++] = x;
-      x = ancestor[x];
+      x = ancestor(x);
     }
     while (depth > 0) {
       int32_t y = chain[--depth];
-      int32_t a = ancestor[y];
-      if (best[a] < best[y]) {
-        label[y] = label[a];
-        best[y] = best[a];
+      int32_t a = ancestor(y);
+      if (best(a) < best(y)) {
+        label(y) = label(a);
+        best(y) = best(a);
       }
-      ancestor[y] = ancestor[a];
+      ancestor(y) = ancestor(a);
     }
   };
   // A vertex's dominator is known when its bucket is emptied, unless it is
@@ -71,7 +82,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   int32_t first_deferred = n + 1;
   const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
-    const int32_t node = node_at[w];
+    const int32_t node = node_at(w);
     // A vertex not yet in the forest is its own label, and its
     // semidominator still its number.
     int32_t least = w;
@@ -79,38 +90,38 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       int32_t u = number[v];
       if (u > w) {
         compress(u, w + 1);
-        u = best[u];
+        u = best(u);
       }
       least = std::min(least, u);
     }
-    const int32_t p = parent[w];
-    best[w] = least;
-    label[w] = w;
-    ancestor[w] = p;
+    const int32_t p = parent(w);
+    best(w) = least;
+    label(w) = w;
+    ancestor(w) = p;
     if (least == p) {
       // The bucket of p would give p at once.
-      dom[w] = p;
-      idom[node] = node_at[p];
+      dom(w) = p;
+      idom[node] = node_at(p);
     } else {
-      bucket_next[w] = bucket_head[least];
-      bucket_head[least] = w;
+      bucket_next(w) = bucket_head(least);
+      bucket_head(least) = w;
     }
-    for (int32_t v = bucket_head[p]; v != 0; v = bucket_next[v]) {
+    for (int32_t v = bucket_head(p); v != 0; v = bucket_next(v)) {
       compress(v, w);  // v is in the forest: linked before p; its semidominator is p
-      if (best[v] < p) {
-        dom[v] = -label[v];
+      if (best(v) < p) {
+        dom(v) = -label(v);
         first_deferred = std::min(first_deferred, v);
       } else {
-        dom[v] = p;
-        idom[node_at[v]] = node_at[p];
+        dom(v) = p;
+        idom[node_at(v)] = node_at(p);
       }
     }
-    bucket_head[p] = 0;
+    bucket_head(p) = 0;
   }
   for (int32_t w = first_deferred; w <= n; ++w) {
-    if (dom[w] < 0) {
-      dom[w] = dom[-dom[w]];
-      idom[node_at[w]] = node_at[dom[w]];
+    if (dom(w) < 0) {
+      dom(w) = dom(-dom(w));
+      idom[node_at(w)] = node_at(dom(w));
     }
   }
   return true;
