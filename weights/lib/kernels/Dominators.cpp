@@ -80,14 +80,15 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   // numbers from the first such vertex, takes those.
   idom[root] = -1;
   int32_t first_deferred = n + 1;
+  int32_t waiting = 0;  // vertices in the buckets
   const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
     const int32_t node = node_at(w);
     // A vertex not yet in the forest is its own label, and its
     // semidominator still its number.
     int32_t least = w;
-    for (int32_t v : into[node]) {
-      int32_t u = number[v];
+    for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end; ++in) {
+      int32_t u = number[*in];
       if (u > w) {
         compress(u, w + 1);
         u = best(u);
@@ -105,7 +106,9 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     } else {
       bucket_next(w) = bucket_head(least);
       bucket_head(least) = w;
+      ++waiting;
     }
+    if (waiting == 0) continue;  // every bucket is empty
     for (int32_t v = bucket_head(p); v != 0; v = bucket_next(v)) {
       compress(v, w);  // v is in the forest: linked before p; its semidominator is p
       if (best(v) < p) {
@@ -115,6 +118,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         dom(v) = p;
         idom[node_at(v)] = node_at(p);
       }
+      --waiting;
     }
     bucket_head(p) = 0;
   }
