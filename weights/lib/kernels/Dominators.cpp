@@ -5,6 +5,34 @@
 
 #include "weights/lib/kernels/DepthFirst.h"
 
+namespace {
+
+// The depth-first search from the root that numbers the vertices 1, 2, ...
+// as it enters them: number[v] (by node, zeros before) and, by number,
+// tree[2 k] the node, tree[2 k + 1] its parent's number (number[n], past the
+// nodes, which stays 0, for the root). Writes the nodes in the order it leaves them to `left`; `room` is
+// the walk's stack (two integers a node). Returns how many it numbered.
+// Kept out of line, so that the linking loops' values do not crowd the
+// walk's registers.
+[[gnu::noinline]] int32_t number_vertices(const Adjacency& next, int32_t root, int32_t* number, int32_t* tree,
+                                          std::span<int32_t> room, int32_t* left) {
+  ArrayStack stack(room);
+  int32_t count = 0;
+  depth_first(
+      ArrayLists{next}, root, next.size(), stack,
+      [&](int32_t w, int32_t from) {
+        if (number[w] != 0) return false;
+        number[w] = ++count;
+        tree[2 * static_cast<ptrdiff_t>(count)] = w;
+        tree[2 * static_cast<ptrdiff_t>(count) + 1] = number[from];
+        return true;
+      },
+      [&](int32_t v) { *left++ = v; });
+  return count;
+}
+
+}  // namespace
+
 bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int32_t root, std::span<int32_t> idom,
                           std::span<int32_t> search_order, std::span<int32_t> finish_order, Scratch& scratch) {
   const int32_t n = next.size();
@@ -33,21 +61,9 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   auto label = [settled](ptrdiff_t x) -> int32_t& { return settled[2 * x]; };
   // minus a vertex whose dominator it is, until the last pass settles it
   auto dom = [settled](ptrdiff_t x) -> int32_t& { return settled[2 * x + 1]; };
-  ArrayStack stack({chain + size, 2 * size});  // the search is at most n deep
-  int32_t* left = finish_order.empty() ? chain : finish_order.data();
-
   std::fill(block, block + 3 * size, 0);
-  int32_t count = 0;
-  depth_first(
-      ArrayLists{next}, root, n, stack,
-      [&](int32_t w, int32_t from) {
-        if (number[w] != 0) return false;
-        number[w] = ++count;
-        node_at(count) = w;
-        parent(count) = number[from];
-        return true;
-      },
-      [&](int32_t v) { *left++ = v; });
+  const int32_t count = number_vertices(next, root, number, tree, {chain + size, 2 * size},
+                                        finish_order.empty() ? chain : finish_order.data());
   if (count != n) return false;
   if (!search_order.empty()) {
     for (int32_t x = 1; x <= n; ++x) search_order[static_cast<size_t>(x - 1)] = node_at(x);
