@@ -105,8 +105,10 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
 void Function::keep_positions(const FunctionRecord& record) {
   // A label is kept up to its first 0, as the objects take it.
   const size_t n = static_cast<size_t>(record.num_attributes());
+  const LabelList& labels = record.decision_labels;
+  auto kept_length = [&labels](size_t i) { return labels[i].substr(0, labels[i].find('\0')).size(); };
   size_t text = 0;
-  for (const std::string& label : record.decision_labels) text += std::strlen(label.c_str()) + 1;
+  for (size_t i = 0; i < labels.size(); ++i) text += kept_length(i) + 1;
   positions_ = std::make_unique_for_overwrite<int32_t[]>(4 * n + (text + 3) / 4);
   int32_t* extent = positions_.get();
   auto put = [&extent](const Position& p) {
@@ -118,11 +120,12 @@ void Function::keep_positions(const FunctionRecord& record) {
   };
   for (const Position& p : record.block_positions) put(p);
   for (const Position& p : record.decision_positions) put(p);
-  char* labels = reinterpret_cast<char*>(extent);
-  for (const std::string& label : record.decision_labels) {
-    const size_t length = std::strlen(label.c_str()) + 1;
-    std::memcpy(labels, label.c_str(), length);
-    labels += length;
+  char* kept = reinterpret_cast<char*>(extent);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const size_t length = kept_length(i);
+    std::memcpy(kept, labels[i].data(), length);
+    kept[length] = '\0';
+    kept += length + 1;
   }
 }
 

@@ -5,8 +5,10 @@
 // read_function_record reads one (Readers.cpp, beside the module readers).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,32 @@ struct Position {
   int32_t end_column = -1;
 };
 
+// The decisions' labels, one text after the other in one string: a label
+// costs its length and one offset rather than a string object each.
+class LabelList {
+ public:
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  void push_back(std::string_view label) {
+    text_.append(label);
+    ends_.push_back(text_.size());
+  }
+  // Room for `count` labels' offsets (their text grows as it comes).
+  void reserve(size_t count) { ends_.reserve(count); }
+  void clear() {
+    text_.clear();
+    ends_.clear();
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;  // [i]: where label i ends in text_
+};
+
 struct FunctionRecord {
   struct Decision {
     int32_t source = 0;  // block ids
@@ -39,7 +67,7 @@ struct FunctionRecord {
   std::vector<Position> block_positions;           // empty without positions, else one per block
   std::vector<Decision> decisions;                 // decision i has the id num_blocks + i
   std::vector<Position> decision_positions;        // empty without positions, else one per decision
-  std::vector<std::string> decision_labels;        // empty without positions, else one per decision
+  LabelList decision_labels;                       // empty without positions, else one per decision
   std::vector<std::pair<int32_t, int32_t>> edges;  // plain block-to-block edges, in record order
   std::vector<int32_t> ignored_blocks;             // in record order (repeats possible)
 

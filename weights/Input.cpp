@@ -1,6 +1,7 @@
 #include "weights/Input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,13 +35,20 @@ InputSource::NumberResult parse_integer(std::string_view token, int32_t& value) 
 }  // namespace
 
 InputSource::InputSource(int fd, std::string name, bool owns_fd)
-    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), buffer_(kBufferSize) {}
+    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), buffer_(kBufferSize) {
+  struct stat status;
+  if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset >= 0 && offset <= status.st_size) size_ = status.st_size - offset;
+  }
+}
 
 InputSource::InputSource(std::string_view bytes, std::string name)
     : fd_(-1),
       owns_fd_(false),
       name_(std::move(name)),
       buffer_(bytes.begin(), bytes.end()),
+      size_(static_cast<int64_t>(bytes.size())),
       end_(bytes.size()),
       at_end_(true) {}
 
@@ -64,6 +72,7 @@ bool InputSource::fill() {
       token_length_ = 0;
     }
     end_ -= pos_;
+    dropped_ += static_cast<int64_t>(pos_);
     pos_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);

@@ -6,6 +6,7 @@
 // O(length) with no formatted stream extraction.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,13 @@ class InputSource {
   // the input is at its end with nothing read.
   bool read_line(char* buffer, size_t capacity);
 
+  // At most how many bytes the input still holds: what is left of a regular
+  // file (as large as it was when opened) or of the bytes given; -1 when
+  // that cannot be known (a pipe, a terminal).
+  int64_t bytes_left_at_most() const {
+    return size_ < 0 ? -1 : std::max<int64_t>(0, size_ - dropped_ - static_cast<int64_t>(pos_));
+  }
+
   const std::string& name() const { return name_; }
   // "NAME:LINE" of the most recent token (or of the current position), the
   // name shown through printable().
@@ -87,6 +95,8 @@ class InputSource {
   bool owns_fd_;
   std::string name_;
   std::vector<char> buffer_;
+  int64_t size_ = -1;    // the bytes a regular file held from where reading began; -1 when unknown
+  int64_t dropped_ = 0;  // bytes read before buffer_[0]
   size_t pos_ = 0;       // next unread byte
   size_t end_ = 0;       // end of valid bytes
   bool at_end_ = false;  // the descriptor reported end of input (or a memory source)

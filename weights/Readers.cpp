@@ -59,7 +59,8 @@ class RecordReader {
   int32_t function_id_;
 };
 
-// The most entries a record's list reserves before its data is read.
+// The most entries a record's list reserves before its data is read, unless
+// the rest of the input could hold all it announces.
 constexpr int32_t kAhead = 1024;
 
 std::string not_a_block(const char* record, int64_t index, const char* end, int32_t block_id) {
@@ -71,7 +72,11 @@ std::string not_a_block(const char* record, int64_t index, const char* end, int3
 Status read_function_record(InputSource& in, bool with_positions, int64_t max_attributes, int32_t module_id,
                             int32_t function_id, FunctionRecord& record) {
   // Counts announce records that may never come: every list grows with its
-  // data, and no more than kAhead entries are allocated ahead of it.
+  // data, and no more than kAhead entries are allocated ahead of it, unless
+  // the rest of the input can hold every field the counts announce (each
+  // takes a character and a white space at least): then each list takes its
+  // exact room at once, and memory stays within a small multiple of the
+  // input's size.
   record.clear();
   RecordReader reader(in, module_id, function_id);
   if (with_positions) {
@@ -95,7 +100,16 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   // The blocks of this record are 0..nb-1; every block id must name one.
   auto is_block = [nb](int32_t block_id) { return block_id >= 0 && block_id < nb; };
-  auto room_for = [](auto& list, int32_t count) { list.reserve(static_cast<size_t>(std::clamp(count, 0, kAhead))); };
+  // The fields the counts announce: a block's position, a decision's line,
+  // an edge.
+  auto at_least_0 = [](int32_t count) { return int64_t{std::max(count, 0)}; };
+  const int64_t fields =
+      (with_positions ? 4 : 0) * at_least_0(nb) + (with_positions ? 8 : 3) * at_least_0(nd) + 2 * at_least_0(ne);
+  const int64_t left = in.bytes_left_at_most();
+  const bool all_fit = left >= 0 && 2 * fields - 1 <= left;
+  auto room_for = [all_fit](auto& list, int32_t count) {
+    list.reserve(static_cast<size_t>(std::max(all_fit ? count : std::min(count, kAhead), 0)));
+  };
   if (with_positions) room_for(record.block_positions, nb);
   room_for(record.decisions, nd);
   if (with_positions) {
@@ -123,7 +137,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
       RETURN_IF_ERROR(reader.position(record.decision_positions.emplace_back(), "decision", decision_id));
       std::string_view label;
       RETURN_IF_ERROR(reader.word(label, Field{"decision", decision_id, "label"}));
-      record.decision_labels.emplace_back(label);
+      record.decision_labels.push_back(label);
     }
   }
   for (int32_t i = 0; i < ne; ++i) {
@@ -135,7 +149,9 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   int32_t ni = 0;
   RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
-  room_for(record.ignored_blocks, ni);
+  const int64_t ignored_left = in.bytes_left_at_most();
+  const bool ignored_fit = ignored_left >= 0 && 2 * int64_t{ni} - 1 <= ignored_left;
+  record.ignored_blocks.reserve(static_cast<size_t>(std::max(ignored_fit ? ni : std::min(ni, kAhead), 0)));
   for (int32_t i = 0; i < ni; ++i) {
     int32_t& block_id = record.ignored_blocks.emplace_back();
     RETURN_IF_ERROR(reader.integer(block_id, Field{"ignored block", i, "id"}));

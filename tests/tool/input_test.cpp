@@ -5,6 +5,7 @@
 // tokens longer than the buffer.
 #include "weights/Input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -120,6 +123,46 @@ TEST(InputAtBufferBoundaries, TokensLongerThanTheBuffer) {
   EXPECT_EQ(seen[2], "n2 @in:1");
   EXPECT_EQ(seen[3].rfind("problem ", 0), 0u) << seen[3].substr(0, 80);
   EXPECT_EQ(seen[4], "n3 @in:2");
+}
+
+// What the input can still hold bounds how much room a reader takes for
+// the counts it announces: it must never be less than what really comes.
+TEST(InputBytesLeft, RegularFilesAndMemoryKnowThePipeDoesNot) {
+  namespace fs = std::filesystem;
+  // Past the first buffer, so that the count survives the buffer's moves.
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "12345 ";
+  const size_t size = text.size();
+  auto after = [&](InputSource& in, int numbers) {
+    int32_t value = 0;
+    for (int i = 0; i < numbers; ++i) EXPECT_EQ(in.next_integer(value), InputSource::NumberResult::Ok);
+    return in.bytes_left_at_most();
+  };
+
+  InputSource memory(text, "memory");
+  EXPECT_EQ(memory.bytes_left_at_most(), static_cast<int64_t>(size));
+  EXPECT_EQ(after(memory, 30000), static_cast<int64_t>(size - 30000 * 6 + 1));
+
+  const fs::path dir = files::fresh_test_dir(fs::temp_directory_path(), "input-left");
+  files::write_text(dir / "numbers", text);
+  std::unique_ptr<InputSource> file = InputSource::open_file((dir / "numbers").string());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->bytes_left_at_most(), static_cast<int64_t>(size));
+  EXPECT_EQ(after(*file, 30000), static_cast<int64_t>(size - 30000 * 6 + 1));
+
+  // A descriptor handed over part-way through its file: from there on.
+  const int fd = ::open((dir / "numbers").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 600, SEEK_SET), 600);
+  InputSource handed(fd, "handed", true);
+  EXPECT_EQ(handed.bytes_left_at_most(), static_cast<int64_t>(size - 600));
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  InputSource pipe(ends[0], "pipe", true);
+  ::close(ends[1]);
+  EXPECT_EQ(pipe.bytes_left_at_most(), -1);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ Status Loader::load_graph_info(const ModuleInput& input, int32_t id) {
       Branch& branch = f.branches.emplace_back();
       branch.kind = BranchKind::Labelled;
       if (record.with_positions()) {
-        branch.label = record.decision_labels[k];
+        branch.label = std::string(record.decision_labels[k]);
         branch.line = line_of(record.decision_positions[k]);
         branch.target = line_of(record.block_positions[record.decisions[k].target]);
       }
