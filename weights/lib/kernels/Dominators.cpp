@@ -100,18 +100,24 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
     const int32_t node = node_at(w);
-    // A vertex not yet in the forest is its own label, and its
-    // semidominator still its number.
-    int32_t least = w;
-    for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end; ++in) {
-      int32_t u = number[*in];
-      if (u > w) {
-        compress(u, w + 1);
-        u = best(u);
-      }
-      least = std::min(least, u);
-    }
     const int32_t p = parent(w);
+    // The semidominator: the search parent when it is the only predecessor
+    // (most vertices of a flow graph); else the least over the predecessors
+    // of their number (one not yet in the forest is its own label, its
+    // semidominator still its number) or, for one in the forest, eval's best.
+    int32_t least = p;
+    if (into.last(node) - into.first(node) > 1) {
+      least = w;
+      for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
+           ++in) {
+        int32_t u = number[*in];
+        if (u > w) {
+          compress(u, w + 1);
+          u = best(u);
+        }
+        least = std::min(least, u);
+      }
+    }
     best(w) = least;
     label(w) = w;
     ancestor(w) = p;
