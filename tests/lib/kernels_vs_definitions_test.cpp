@@ -173,6 +173,7 @@ TEST(KernelsVsDefinitions, DepthFirstOrdersAreTheRecursiveOnes) {
 
 TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
   std::mt19937 random(4);
+  Scratch scratch;
   int complete = 0;
   for (int round = 0; round < 1500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 40);
@@ -186,6 +187,27 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
     ASSERT_EQ(immediate_dominators(successors, predecessors, root, idom, &search), all) << "round " << round;
     if (!all) continue;
     ++complete;
+    // The numbering search is the recursive walk from the root: the span
+    // form's orders are its pre- and post-order, whatever the scratch held
+    // from the rounds before.
+    std::vector<int32_t> entered, left;
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    std::function<void(int32_t)> visit = [&](int32_t v) {
+      seen[v] = true;
+      entered.push_back(v);
+      for (int32_t w : next[v]) {
+        if (!seen[w]) visit(w);
+      }
+      left.push_back(v);
+    };
+    visit(root);
+    std::vector<int32_t> idom_again(static_cast<size_t>(n)), search_order(static_cast<size_t>(n)),
+        finish_order(static_cast<size_t>(n));
+    ASSERT_TRUE(immediate_dominators(successors, predecessors, root, idom_again, search_order, finish_order, scratch));
+    ASSERT_EQ(search, entered) << "round " << round;
+    ASSERT_EQ(search_order, entered) << "round " << round;
+    ASSERT_EQ(finish_order, left) << "round " << round;
+    ASSERT_EQ(idom_again, idom) << "round " << round;
     // The immediate dominator: the strict dominator that every other one dominates.
     auto dominates = dominance(next, root);
     for (int32_t v = 0; v < n; ++v) {
