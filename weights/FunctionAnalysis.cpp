@@ -88,14 +88,17 @@ bool earlier_in_table(int32_t u, int32_t v, std::span<const int32_t> bucket) {
 void dominance_lists(std::span<const int32_t> pre_parent, std::span<const int32_t> post_parent,
                      std::span<const int32_t> vertex_order, Adjacency& dominance) {
   const size_t n = vertex_order.size();
+  const int32_t *pre = pre_parent.data(), *post = post_parent.data(), *order = vertex_order.data();
+  // Items 0..n-1 list each node under its dominator, items n..2n-1 under its
+  // post-dominator when that is another node.
   group_by_key(
       dominance, static_cast<int32_t>(n), 2 * n,
-      [&](size_t i) {
-        if (i < n) return pre_parent[vertex_order[i]];
-        const int32_t v = vertex_order[i - n];
-        return post_parent[v] == pre_parent[v] ? -1 : post_parent[v];
+      [=](size_t i) {
+        const bool second = i >= n;
+        const int32_t v = order[second ? i - n : i], p = pre[v], q = post[v];
+        return !second ? p : q == p ? -1 : q;
       },
-      [&](size_t i) { return vertex_order[i < n ? i : i - n]; });
+      [=](size_t i) { return order[i >= n ? i - n : i]; });
 }
 
 // The flow test and both trees: parents, each tree's search order (every
@@ -213,26 +216,25 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     w.done_with(flow_successors);
     dominance_lists(a.pre_.parent, a.post_.parent, vertex_order, dominance);
   }
-  // Its predecessors: the immediate dominator and immediate post-dominator,
-  // the one earlier in table order first, once when they are the same (the
-  // lists are made in node order, so no grouping is needed).
+  // Its predecessors, two for every node: the immediate dominator and
+  // immediate post-dominator, the one earlier in table order first; where
+  // there is one such node (the same, or a root) or none, the node itself
+  // stands in, a loop the walk over them never follows.
   Adjacency& dominance_predecessors = w->dominance_predecessors;
   {
-    const std::span<const int32_t> pre_parent = a.pre_.parent, post_parent = a.post_.parent;
+    const int32_t *pre_parent = a.pre_.parent.data(), *post_parent = a.post_.parent.data();
     dominance_predecessors.begin.resize(size + 1);
     dominance_predecessors.targets.resize(2 * size);
     int32_t* begin = dominance_predecessors.begin.data();
     int32_t* targets = dominance_predecessors.targets.data();
-    int32_t listed = 0;
     for (int32_t v = 0; v < n; ++v) {
-      begin[v] = listed;
+      begin[v] = 2 * v;
       int32_t first = pre_parent[v], second = post_parent[v];
       if (first < 0 || (second >= 0 && earlier_in_table(second, first, bucket))) std::swap(first, second);
-      if (first >= 0) targets[listed++] = first;
-      if (second >= 0 && second != first) targets[listed++] = second;
+      targets[2 * v] = first >= 0 ? first : v;
+      targets[2 * v + 1] = second >= 0 && second != first ? second : v;
     }
-    begin[n] = listed;
-    dominance_predecessors.targets.resize(static_cast<size_t>(listed));
+    begin[n] = 2 * n;
   }
 
   // The super blocks: the strongly connected parts of the block dominator
@@ -256,9 +258,11 @@ void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32
   Scratch::Frame frame(w->scratch);
   const size_t n = static_cast<size_t>(num_attributes());
   std::span<int32_t> by_attribute = frame.ints(n);
-  TreeView pre, post;
-  with_places(frame.ints(4 * n), pre, post);
-  dominance_weights(pre, post, counted, by_attribute, w->scratch);
+  // The weights read the places of the post-dominator tree only.
+  std::span<int32_t> index = frame.ints(n), end = frame.ints(n);
+  tree_places(post_.parent, post_.order, index, end);
+  dominance_weights(TreeView{pre_.parent, pre_.order, {}, {}}, TreeView{post_.parent, post_.order, index, end}, counted,
+                    by_attribute, w->scratch);
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
 

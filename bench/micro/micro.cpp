@@ -4,7 +4,9 @@
 //   dominator trees, the block dominator graph);
 // - the tool's phases on a generated structured function: reading the record
 //   and building the flow graph, the super blocks, the weights; the probe
-//   plan beside the weights, and the expansion of fired probes.
+//   plan beside the weights, and the expansion of fired probes;
+// - the immediate dominators kernel on a thousand such functions' block
+//   graphs, small (the many-functions shape) and larger.
 // Run: build/sbweigh-micro [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Block.h"
@@ -22,6 +25,8 @@
 #include "weights/Module.h"
 #include "weights/hash.h"
 #include "weights/lib/FlowGraph.h"
+#include "weights/lib/kernels/Adjacency.h"
+#include "weights/lib/kernels/Dominators.h"
 
 namespace {
 
@@ -84,12 +89,18 @@ BENCHMARK(BM_LibraryNumberNodes) LIBRARY_SIZES;
 BENCHMARK(BM_LibraryPartitions) LIBRARY_SIZES;
 BENCHMARK(BM_LibraryDominatorGraph) LIBRARY_SIZES;
 
-// A structured function record of about n attributes: sequences, if/else and
-// loops, single entry block 0 and single exit block nb-1.
-std::string structured_record(int n) {
-  std::mt19937 rng(7);
-  int nb = n * 2 / 3;
+// A structured function of about n attributes: sequences, if/else and
+// loops over blocks 0..blocks-1, single entry block 0 and single exit block
+// blocks-1; decisions and edges as (source, target) pairs.
+struct StructuredShape {
+  int blocks = 0;
   std::vector<std::pair<int, int>> decisions, edges;
+};
+StructuredShape structured_shape(int n, uint32_t seed = 7) {
+  std::mt19937 rng(seed);
+  StructuredShape shape;
+  auto& [nb, decisions, edges] = shape;
+  nb = n * 2 / 3;
   int b = 0;
   while (b + 4 < nb && static_cast<int>(decisions.size()) + nb < n) {
     switch (rng() % 3) {
@@ -113,12 +124,53 @@ std::string structured_record(int n) {
     }
   }
   nb = b + 1;
+  return shape;
+}
+
+// The same as a function record's text.
+std::string structured_record(int n) {
+  const auto [nb, decisions, edges] = structured_shape(n);
   std::string text =
       std::to_string(nb) + " " + std::to_string(decisions.size()) + " " + std::to_string(edges.size()) + "\n";
   for (auto [s, t] : decisions) text += std::to_string(s) + " " + std::to_string(t) + " 0\n";
   for (auto [s, t] : edges) text += std::to_string(s) + " " + std::to_string(t) + "\n";
   text += "0\n";
   return text;
+}
+
+// Both immediate dominator trees (from the entry, with the search's orders,
+// and from the exit) of a thousand structured functions' block graphs of
+// about n attributes each, one scratch lent to every call, as the analysis
+// runs them.
+void BM_ImmediateDominators(benchmark::State& state) {
+  struct BlockGraph {
+    Adjacency successors, predecessors;
+  };
+  std::vector<BlockGraph> graphs(1000);
+  int64_t blocks = 0;
+  for (size_t i = 0; i < graphs.size(); ++i) {
+    auto [nb, decisions, edges] = structured_shape(static_cast<int>(state.range(0)), static_cast<uint32_t>(i));
+    edges.insert(edges.end(), decisions.begin(), decisions.end());
+    edge_lists(
+        nb, edges.size(), [&](size_t e) { return edges[e].first; }, [&](size_t e) { return edges[e].second; },
+        graphs[i].successors, graphs[i].predecessors);
+    blocks += nb;
+  }
+  Scratch scratch;
+  std::vector<int32_t> pre(static_cast<size_t>(state.range(0))), post(pre.size()), search(pre.size()),
+      finish(pre.size());
+  for (auto _ : state) {
+    for (const BlockGraph& g : graphs) {
+      const size_t nb = static_cast<size_t>(g.successors.size());
+      bool made = immediate_dominators(g.successors, g.predecessors, 0, {pre.data(), nb}, {search.data(), nb},
+                                       {finish.data(), nb}, scratch) &&
+                  immediate_dominators(g.predecessors, g.successors, static_cast<int32_t>(nb) - 1, {post.data(), nb},
+                                       {}, {}, scratch);
+      if (!made) state.SkipWithError("a block not reached");
+      benchmark::DoNotOptimize(post.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * blocks);
 }
 
 void BM_ReadGraph(benchmark::State& state) {
@@ -226,6 +278,7 @@ BENCHMARK(BM_SuperBlockWeights) TOOL_SIZES;
 BENCHMARK(BM_AnalysisWeights) TOOL_SIZES;
 BENCHMARK(BM_ProbePlan) TOOL_SIZES;
 BENCHMARK(BM_ExpandProbes) TOOL_SIZES;
+BENCHMARK(BM_ImmediateDominators)->Arg(75)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -173,6 +173,7 @@ TEST(KernelsVsDefinitions, DepthFirstOrdersAreTheRecursiveOnes) {
 
 TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
   std::mt19937 random(4);
+  Scratch scratch;
   int complete = 0;
   for (int round = 0; round < 1500; ++round) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 40);
@@ -186,6 +187,27 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
     ASSERT_EQ(immediate_dominators(successors, predecessors, root, idom, &search), all) << "round " << round;
     if (!all) continue;
     ++complete;
+    // The numbering search is the recursive walk from the root: the span
+    // form's orders are its pre- and post-order, whatever the scratch held
+    // from the rounds before.
+    std::vector<int32_t> entered, left;
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    std::function<void(int32_t)> visit = [&](int32_t v) {
+      seen[v] = true;
+      entered.push_back(v);
+      for (int32_t w : next[v]) {
+        if (!seen[w]) visit(w);
+      }
+      left.push_back(v);
+    };
+    visit(root);
+    std::vector<int32_t> idom_again(static_cast<size_t>(n)), search_order(static_cast<size_t>(n)),
+        finish_order(static_cast<size_t>(n));
+    ASSERT_TRUE(immediate_dominators(successors, predecessors, root, idom_again, search_order, finish_order, scratch));
+    ASSERT_EQ(search, entered) << "round " << round;
+    ASSERT_EQ(search_order, entered) << "round " << round;
+    ASSERT_EQ(finish_order, left) << "round " << round;
+    ASSERT_EQ(idom_again, idom) << "round " << round;
     // The immediate dominator: the strict dominator that every other one dominates.
     auto dominates = dominance(next, root);
     for (int32_t v = 0; v < n; ++v) {
@@ -231,6 +253,29 @@ TEST(KernelsVsDefinitions, ImmediateDominatorsAndTreeOrders) {
   EXPECT_GT(complete, 300);
 }
 
+// The heavy-first order exactly, where the sizes alone do not settle it:
+// equal children (the first in the search order leads), a larger child met
+// late, and roots of a forest.
+TEST(KernelsVsDefinitions, HeavyFirstOrderOnTies) {
+  struct Case {
+    std::vector<int32_t> parent, top_down, order;
+  };
+  const Case cases[] = {
+      {{-1, 0, 0, 0}, {0, 2, 1, 3}, {0, 2, 1, 3}},            // equal leaves: the search order's first
+      {{-1, 0, 0, 2}, {0, 1, 2, 3}, {0, 2, 3, 1}},            // the larger child, met second
+      {{-1, 0, 0, 1, 2}, {0, 2, 1, 4, 3}, {0, 2, 4, 1, 3}},   // equal subtrees of two
+      {{-1, -1, 0, 1, 1}, {1, 0, 4, 3, 2}, {1, 4, 3, 0, 2}},  // roots one after the other
+  };
+  for (const Case& c : cases) {
+    TreeOrder tree = heavy_first_tree_order(c.parent, c.top_down);
+    EXPECT_EQ(tree.order, c.order);
+    std::vector<int32_t> index(c.parent.size(), -1), end(c.parent.size(), -1);
+    tree_places(c.parent, tree.order, index, end);
+    EXPECT_EQ(index, tree.index);
+    EXPECT_EQ(end, tree.end);
+  }
+}
+
 TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
   std::mt19937 random(5);
   for (int round = 0; round < 1000; ++round) {
@@ -266,6 +311,35 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
     }
     std::sort(listed.begin(), listed.end());
     ASSERT_EQ(listed, all_nodes(n));
+  }
+}
+
+// The analysis lists every node's predecessors at fixed places, the node
+// itself standing in for a missing one: the backward walks must never follow
+// such a loop, wherever in a list it stands, or the parts would change.
+TEST(KernelsVsDefinitions, StronglyConnectedPartsIgnoreLoopsAmongPredecessors) {
+  std::mt19937 random(6);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(random() % 30);
+    auto [successors, predecessors] = both_ways(n, random_edges(random, n));
+    Adjacency padded;  // v, v's predecessors, v
+    padded.begin.push_back(0);
+    for (int32_t v = 0; v < n; ++v) {
+      padded.targets.push_back(v);
+      for (int32_t u : predecessors[v]) padded.targets.push_back(u);
+      padded.targets.push_back(v);
+      padded.begin.push_back(static_cast<int32_t>(padded.targets.size()));
+    }
+    std::vector<int32_t> bucket(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v) bucket[v] = v % 3;
+    std::vector<int32_t> table_order = all_nodes(n);
+    std::stable_sort(table_order.begin(), table_order.end(),
+                     [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
+    const Parts plain = strongly_connected_parts(successors, predecessors, table_order, bucket, 3);
+    const Parts with_loops = strongly_connected_parts(successors, padded, table_order, bucket, 3);
+    ASSERT_EQ(with_loops.part, plain.part);
+    ASSERT_EQ(with_loops.members, plain.members);
+    ASSERT_EQ(with_loops.begin, plain.begin);
   }
 }
 
@@ -330,7 +404,7 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     std::vector<uint8_t> counted(static_cast<size_t>(n));
     for (uint8_t& c : counted) c = random() % 3 != 0;
     std::vector<int32_t> weights;
-    dominance_weights(TreeView{pre_parent, pre.order, pre.index, pre.end},
+    dominance_weights(TreeView{pre_parent, pre.order, {}, {}},  // the dominator tree's places are not read
                       TreeView{post_parent, post.order, post.index, post.end}, counted, weights);
     auto dominates = dominance(as_lists(successors), entry);
     auto post_dominates = dominance(as_lists(predecessors), exit);

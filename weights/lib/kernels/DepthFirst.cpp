@@ -1,15 +1,19 @@
 #include "weights/lib/kernels/DepthFirst.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
-void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
+namespace {
+// The walks of post_order over memory it was given. Kept out of line: inlined
+// into the function that sets up that memory, the walk's loop has too few
+// registers left and keeps its cursor and arrays on the stack.
+[[gnu::noinline]] void post_order_walks(AdjacencyView graph, std::span<const int32_t> starts,
+                                        std::span<int32_t> finished, int32_t* seen, WalkStack& stack) {
   const size_t n = starts.size();
-  Scratch::Frame frame(scratch);
-  std::span<int32_t> seen = frame.ints(n, 0);
-  WalkStack& stack = frame.stack();
   size_t count = 0;
   for (int32_t start : starts) {
+    if (count == n) break;  // every node finished: the starts left would all be refused
     depth_first(
         graph, start, stack,
         [&](int32_t w, int32_t) {
@@ -19,6 +23,12 @@ void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<
         },
         [&](int32_t v) { finished[count++] = v; });
   }
+}
+}  // namespace
+
+void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
+  Scratch::Frame frame(scratch);
+  post_order_walks(graph, starts, finished, frame.ints(starts.size(), 0).data(), frame.stack());
 }
 
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {
@@ -49,24 +59,26 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
                             Scratch& scratch) {
   const size_t n = top_down.size();
   Scratch::Frame frame(scratch);
-  std::span<int32_t> heavy = frame.ints(n, -1);  // by node: its child with the largest subtree, -1 for none
-  // By node: that child's subtree size (0 for none); once the node is placed,
-  // the place of its next child that is not the heavy one.
-  std::span<int32_t> next = frame.ints(n, 0);
+  // By node, side by side: [2 v] its child with the largest subtree (set when
+  // its first child is met bottom-up; read only for nodes that have
+  // children), [2 v + 1] that child's subtree size (0 for none) and, once the
+  // node is placed, the place of its next child that is not the heavy one.
+  int32_t* const heavy = frame.ints(2 * n, 0).data();
   // Subtree sizes, held in `end` until each node is placed. Bottom-up, a
   // node's size is complete when it is met; among equal children the one met
   // last is the first in `top_down`. (Which child is larger, and below
   // whether a child is the heavy one, is not predictable: the choices are
-  // made by indexing, not by branches.)
+  // conditional moves and masks, not branches.)
   std::fill(end.begin(), end.end(), 1);
   for (size_t i = n; i-- > 0;) {
     const int32_t v = top_down[i], p = parent[v];
     if (p < 0) continue;
-    const int32_t size = end[v];
+    int32_t* const of_p = heavy + 2 * static_cast<std::ptrdiff_t>(p);
+    const int32_t size = end[v], largest = of_p[1], was = of_p[0];
     end[p] += size;
-    const int32_t heavier[2] = {heavy[p], v};
-    heavy[p] = heavier[size >= next[p]];
-    next[p] = std::max(next[p], size);
+    const bool larger = size >= largest;
+    of_p[0] = larger ? v : was;
+    of_p[1] = larger ? size : largest;
   }
   // Top-down, a node's place is known from its parent's: right after it for
   // the heavy child, else the parent's next free place.
@@ -78,15 +90,16 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
       at = next_root;
       next_root += size;
     } else {
-      const bool is_heavy = heavy[p] == v;
-      const int32_t place[2] = {next[p], index[p] + 1};
-      at = place[is_heavy];
-      next[p] += is_heavy ? 0 : size;
+      int32_t* const of_p = heavy + 2 * static_cast<std::ptrdiff_t>(p);
+      const int32_t free = of_p[1], after = index[p] + 1;
+      const int32_t heavy_mask = -static_cast<int32_t>(of_p[0] == v);  // all ones for the heavy child
+      at = free + ((after - free) & heavy_mask);
+      of_p[1] = free + (size & ~heavy_mask);
     }
     index[v] = at;
     order[at] = v;
     end[v] = at + size;
-    next[v] += at + 1;
+    heavy[2 * static_cast<std::ptrdiff_t>(v) + 1] += at + 1;
   }
 }
 
@@ -103,14 +116,15 @@ TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<cons
 
 void tree_places(std::span<const int32_t> parent, std::span<const int32_t> order, std::span<int32_t> index,
                  std::span<int32_t> end) {
-  // Subtree sizes bottom-up (every node comes after its parent in a
-  // pre-order), then each subtree's end from its first place.
+  // Bottom-up (every node comes after its parent in a pre-order): a node's
+  // subtree size, held in `end`, is complete when the node is met, and
+  // becomes its end there.
   const size_t n = order.size();
   std::fill(end.begin(), end.end(), 1);
   for (size_t i = n; i-- > 0;) {
-    const int32_t v = order[i], p = parent[v];
-    index[v] = static_cast<int32_t>(i);
-    if (p >= 0) end[p] += end[v];
+    const int32_t v = order[i], p = parent[v], size = end[v], at = static_cast<int32_t>(i);
+    index[v] = at;
+    end[v] = at + size;
+    if (p >= 0) end[p] += size;
   }
-  for (size_t i = 0; i < n; ++i) end[order[i]] += static_cast<int32_t>(i);
 }

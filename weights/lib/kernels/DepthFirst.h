@@ -20,15 +20,16 @@
 // whose list led to it; `none` for the start) and records it; entered nodes
 // are followed; leave(v) runs once all of v's neighbours were offered.
 // Returns at once when enter(start, none) refuses. `stack` is the caller's,
-// so that many walks allocate it once; it is empty before and after a walk.
-template <class Lists, class Node, class Cursor, class Enter, class Leave>
-void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pair<Node, Cursor>>& stack, Enter enter,
-                 Leave leave) {
+// so that many walks allocate it once: a std::vector of (Node, Cursor) pairs,
+// or anything with its empty, emplace_back, back and pop_back (an
+// ArrayStack); it is empty before and after a walk.
+template <class Lists, class Node, class Stack, class Enter, class Leave>
+void depth_first(const Lists& lists, Node start, Node none, Stack& stack, Enter enter, Leave leave) {
   if (!enter(start, none)) return;
   // The node being walked and its cursor are held here; the stack holds the
   // nodes below it, each with the place to resume its list.
   Node v = start;
-  Cursor cursor = lists.first(start);
+  auto cursor = lists.first(start);
   for (;;) {
     if (!lists.done(v, cursor)) {
       Node w = lists.at(cursor);
@@ -42,11 +43,32 @@ void depth_first(const Lists& lists, Node start, Node none, std::vector<std::pai
     }
     leave(v);
     if (stack.empty()) return;
-    v = stack.back().first;
-    cursor = stack.back().second;
+    auto [below, resume] = stack.back();
+    v = below;
+    cursor = resume;
     stack.pop_back();
   }
 }
+
+// The stack of a walk over arrays (node and place pairs, as a WalkStack's)
+// in room the caller took: two integers for each node the walk can enter.
+// It never checks for room, and costs nothing to set up.
+class ArrayStack {
+ public:
+  explicit ArrayStack(std::span<int32_t> room) : bottom_(room.data()), top_(room.data()) {}
+  bool empty() const { return top_ == bottom_; }
+  void emplace_back(int32_t v, int32_t cursor) {
+    top_[0] = v;
+    top_[1] = cursor;
+    top_ += 2;
+  }
+  std::pair<int32_t, int32_t> back() const { return {top_[-2], top_[-1]}; }
+  void pop_back() { top_ -= 2; }
+
+ private:
+  int32_t* bottom_;
+  int32_t* top_;
+};
 
 // The walk over an Adjacency (or a view of one): nodes are ints, a cursor is
 // a place in the target array.

@@ -2,8 +2,8 @@
 // path compression (the simple LINK), over depth-first numbers so that the
 // main loops run through memory in order. Immediate dominators are unique, so
 // the result does not depend on the order of the lists.
-// Cost: O(E log N) time; 11 integers per node and the search's stack of
-// working memory.
+// Cost: O(E log N) time; 12 integers per node of working memory, the
+// search's stack included.
 #pragma once
 
 #include <cstdint>

@@ -3,23 +3,41 @@
 #include <algorithm>
 
 namespace {
-// Prefix sums over positions 0..n-1 with point updates, O(log n) each; the
-// tree lives in caller-provided storage of n + 1 zeroed integers.
+// Sums over positions 0..n-1 that grow by whole ranges: add over a range and
+// read one position's total, O(log n) each; the tree lives in caller-provided
+// storage of n + 1 zeroed integers.
 class Fenwick {
  public:
-  Fenwick(int32_t* storage, size_t n) : tree_(storage), size_(n + 1) {}
-  void add(size_t position, int32_t delta) {
-    for (size_t i = position + 1; i < size_; i += i & (~i + 1)) tree_[i] += delta;
+  Fenwick(int32_t* storage, int32_t n) : tree_(storage), size_(static_cast<uint32_t>(n) + 1) {}
+  // Adds delta at every position of [first, last), first < last <= n: +delta
+  // from first on, -delta from last on. The two updates climb the same tree
+  // and cancel each other from the node where their paths meet, so each
+  // climbs only until then.
+  void add(int32_t first, int32_t last, int32_t delta) {
+    uint32_t i = static_cast<uint32_t>(first) + 1, j = static_cast<uint32_t>(last) + 1;
+    for (;;) {
+      if (i < j) {
+        if (i >= size_) return;
+        tree_[i] += delta;
+        i += i & (0u - i);
+      } else if (j < i) {
+        if (j >= size_) return;
+        tree_[j] -= delta;
+        j += j & (0u - j);
+      } else {
+        return;
+      }
+    }
   }
-  int32_t prefix(size_t position) const {  // sum over 0..position
+  int32_t at(int32_t position) const {
     int32_t sum = 0;
-    for (size_t i = position + 1; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    for (uint32_t i = static_cast<uint32_t>(position) + 1; i > 0; i &= i - 1) sum += tree_[i];
     return sum;
   }
 
  private:
   int32_t* tree_;
-  size_t size_;
+  uint32_t size_;
 };
 }  // namespace
 
@@ -32,33 +50,36 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
   const size_t n = pre.parent.size();
   if (n == 0) return;
   Scratch::Frame frame(scratch);
-  int32_t* down = frame.ints(n).data();
 
-  // w(dom(m)) and w(pdom(m)): sums from each root down, parents first.
-  path_sums(pre, counted, {down, n});
-  for (size_t v = 0; v < n; ++v) weights[v] = down[v];
-  path_sums(post, counted, {down, n});
-  for (size_t v = 0; v < n; ++v) weights[v] += down[v];
+  // w(pdom(m)): sums from the post-dominator roots down.
+  path_sums(post, counted, weights);
 
-  // w(dom(m) & pdom(m)): the counted nodes of the dominator path held in a
-  // Fenwick tree over the post-dominator pre-order (one place more, for the
-  // ends of subtrees that reach the end); a path node x adds 1 over x's post
-  // subtree.
-  Fenwick fenwick(frame.ints(n + 2, 0).data(), n + 1);
-  auto add_subtree = [&](int32_t x, int32_t delta) {
-    fenwick.add(static_cast<size_t>(post.index[x]), delta);
-    fenwick.add(static_cast<size_t>(post.end[x]), -delta);
-  };
-  int32_t* open = down;  // the counted nodes of the current dominator path (the sums are no longer needed)
-  size_t depth = 0;
+  // w(dom(m)) and w(dom(m) & pdom(m)): the dominator tree in pre-order, its
+  // path from the root to the node met held as a count and as a Fenwick tree
+  // over the post-dominator pre-order, where each counted path node x adds 1
+  // over x's post subtree. A node counts itself once in each of the three
+  // terms, so only nodes with children, whose subtrees read them, go on the
+  // path. The node met before v is v's parent or a leaf below it, so
+  // climbing from that leaf's parent to v's parent closes exactly the nodes
+  // left.
+  Fenwick fenwick(frame.ints(n + 1, 0).data(), static_cast<int32_t>(n));
+  int32_t last = -1, on_path = 0;
   for (size_t i = 0; i < n; ++i) {
-    while (depth > 0 && static_cast<size_t>(pre.end[open[depth - 1]]) <= i) add_subtree(open[--depth], -1);
-    const int32_t v = pre.order[i];
-    if (counted[v]) {
-      add_subtree(v, 1);
-      open[depth++] = v;
+    const int32_t v = pre.order[i], parent = pre.parent[v];
+    if (last != parent) {
+      for (int32_t u = pre.parent[last]; u != parent; u = pre.parent[u]) {
+        if (counted[u]) {
+          fenwick.add(post.index[u], post.end[u], -1);
+          --on_path;
+        }
+      }
     }
-    weights[v] -= fenwick.prefix(static_cast<size_t>(post.index[v]));
+    if (counted[v] && i + 1 < n && pre.parent[pre.order[i + 1]] == v) {
+      fenwick.add(post.index[v], post.end[v], 1);
+      ++on_path;
+    }
+    if (on_path > 0) weights[v] += on_path - fenwick.at(post.index[v]);
+    last = v;
   }
 }
 

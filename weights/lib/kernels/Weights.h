@@ -18,7 +18,7 @@
 // The first two are sums down each tree; the third is found by walking the
 // dominator tree in pre-order while a Fenwick tree over the post-dominator
 // tree's pre-order holds the current dominator path.
-// Cost: O(N log N) time, 2 N + 2 integers of working memory.
+// Cost: O(N log N) time, N + 1 integers of working memory.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,8 @@ void path_sums(const TreeView& tree, std::span<const uint8_t> counted, std::span
 
 // weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate
 // v, given the dominator tree `pre` and the post-dominator tree `post`.
-// `weights` has one entry per node.
+// Of `pre` only the parents and the order are read (its places may be
+// empty). `weights` has one entry per node.
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
                        std::span<int32_t> weights, Scratch& scratch);
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
