@@ -104,27 +104,24 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
 }
 
 void Function::keep_positions(const FunctionRecord& record) {
-  // A label is kept up to its first 0, as the objects take it.
+  // A label is kept up to its first 0, as the objects take it; the block has
+  // room for every label whole.
+  static_assert(sizeof(Position) == 4 * sizeof(int32_t));
   const size_t n = static_cast<size_t>(record.num_attributes());
   const LabelList& labels = record.decision_labels;
-  auto kept_length = [&labels](size_t i) { return labels[i].substr(0, labels[i].find('\0')).size(); };
-  size_t text = 0;
-  for (size_t i = 0; i < labels.size(); ++i) text += kept_length(i) + 1;
+  const size_t text = labels.text().size() + labels.size();
   positions_ = std::make_unique_for_overwrite<int32_t[]>(4 * n + (text + 3) / 4);
   int32_t* extent = positions_.get();
-  auto put = [&extent](const Position& p) {
-    extent[0] = p.start_line;
-    extent[1] = p.start_column;
-    extent[2] = p.end_line;
-    extent[3] = p.end_column;
-    extent += 4;
-  };
-  for (const Position& p : record.block_positions) put(p);
-  for (const Position& p : record.decision_positions) put(p);
+  for (const std::vector<Position>* list : {&record.block_positions, &record.decision_positions}) {
+    if (!list->empty()) std::memcpy(extent, list->data(), list->size() * sizeof(Position));
+    extent += 4 * list->size();
+  }
   char* kept = reinterpret_cast<char*>(extent);
   for (size_t i = 0; i < labels.size(); ++i) {
-    const size_t length = kept_length(i);
-    std::memcpy(kept, labels[i].data(), length);
+    const std::string_view label = labels[i];
+    const void* zero = std::memchr(label.data(), 0, label.size());
+    const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - label.data()) : label.size();
+    std::memcpy(kept, label.data(), length);
     kept[length] = '\0';
     kept += length + 1;
   }

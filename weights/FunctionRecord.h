@@ -42,6 +42,8 @@ class LabelList {
     text_.append(label);
     ends_.push_back(text_.size());
   }
+  // Every label's text, one after the other.
+  std::string_view text() const { return text_; }
   // Room for `count` labels' offsets (their text grows as it comes).
   void reserve(size_t count) { ends_.reserve(count); }
   void clear() {
