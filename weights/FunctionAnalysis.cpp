@@ -109,11 +109,9 @@ struct Trees {
   int32_t entry = -1, exit = -1;
   std::span<int32_t> pre_parent, post_parent, pre_search, post_search, post_order;
 };
-bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,
-                  Trees& trees, Scratch& scratch) {
-  if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
-  trees.entry = first_without(predecessors, table_order);
-  trees.exit = first_without(successors, table_order);
+bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, Trees& trees, Scratch& scratch) {
+  // The only root and leaf are the first ones in table order.
+  if (!has_one_root_and_one_leaf(successors, predecessors, trees.entry, trees.exit)) return false;
   // The trees' searches are the reachability tests.
   return immediate_dominators(successors, predecessors, trees.entry, trees.pre_parent, trees.pre_search,
                               trees.post_order, scratch) &&
@@ -168,7 +166,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     trees.pre_search = tree_frame.ints(size);
     trees.post_search = tree_frame.ints(size);
     trees.post_order = tree_frame.ints(size);
-    if (!analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
+    if (!analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
       RepairTables tables{bucket,
                           NumFlowGraphNodeBuckets,
                           NumSuperBlockBuckets,
@@ -177,7 +175,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
                           [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
       bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, a.added_edges_);
       if (applied) a.make_flow_lists(flow_successors, flow_predecessors, scratch);
-      if (!applied || !analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
+      if (!applied || !analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
     }
