@@ -167,7 +167,17 @@ OutStream& Function::print_super_blocks_weights(OutStream& os) const {
     }
     return os << "} ";
   }
-  for_each_super_block_in_table_order(
-      [&](int32_t s) { os << '{' << s << ' ' << weights_[s] << std::string_view("} "); });
-  return os << "} ";
+  // "{id weight} " for each, written straight into the buffer.
+  const int32_t* weights = weights_.data();
+  for_each_super_block_in_table_order([&](int32_t s) {
+    char* out = os.room(2 * OutStream::kLongestInteger + 4);
+    *out++ = '{';
+    out = OutStream::put_integer(out, s);
+    *out++ = ' ';
+    out = OutStream::put_integer(out, weights[s]);
+    out[0] = '}';
+    out[1] = ' ';
+    os.advance_to(out + 2);
+  });
+  return os << std::string_view("} ");
 }
