@@ -8,19 +8,17 @@ bool drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
   int32_t* const begin = lists.begin.data();
   int32_t* const targets = lists.targets.data();
   // Look first, moving nothing: most lists hold no repeat, and a list of
-  // fewer than two values never does. i runs over the values, list after list.
+  // fewer than two values never does.
   int32_t v = 0, i = 0;
   for (; v < n; ++v) {
+    if (begin[v + 1] - begin[v] < 2) continue;
     const int32_t end = begin[v + 1];
-    if (end - i >= 2) {
-      for (; i < end; ++i) {
-        const int32_t x = targets[i];
-        if (listed_by[x] == v) break;
-        listed_by[x] = v;
-      }
-      if (i < end) break;  // targets[i] repeats a value of list v
+    for (i = begin[v]; i < end; ++i) {
+      const int32_t x = targets[i];
+      if (listed_by[x] == v) break;
+      listed_by[x] = v;
     }
-    i = end;
+    if (i < end) break;  // targets[i] repeats a value of list v
   }
   if (v == n) return false;
   // From the first repeat on, the values kept close up behind `kept`; list v
