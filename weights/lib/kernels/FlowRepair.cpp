@@ -15,18 +15,20 @@ bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& pre
   const int32_t n = successors.size();
   const int32_t *in = predecessors.begin.data(), *out = successors.begin.data();
   // One loop without branches: the count of each, and the sum of their
-  // numbers, which is the node itself when there is one.
-  int32_t roots = 0, leaves = 0, root_sum = 0, leaf_sum = 0;
+  // numbers (unsigned: it may wrap when there are many), which is the node
+  // itself when there is one.
+  int32_t roots = 0, leaves = 0;
+  uint32_t root_sum = 0, leaf_sum = 0;
   for (int32_t v = 0; v < n; ++v) {
     const int32_t is_root = in[v] == in[v + 1], is_leaf = out[v] == out[v + 1];
     roots += is_root;
     leaves += is_leaf;
-    root_sum += v & -is_root;
-    leaf_sum += v & -is_leaf;
+    root_sum += static_cast<uint32_t>(v & -is_root);
+    leaf_sum += static_cast<uint32_t>(v & -is_leaf);
   }
   if (roots != 1 || leaves != 1) return false;
-  root = root_sum;
-  leaf = leaf_sum;
+  root = static_cast<int32_t>(root_sum);
+  leaf = static_cast<int32_t>(leaf_sum);
   return true;
 }
 
