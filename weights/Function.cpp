@@ -88,9 +88,20 @@ Status Function::read(InputSource& in, bool with_positions, int64_t max_attribut
   covered_ = {marks, size};
   ignored_ = {marks + size, size};
   counted_ = {marks + 2 * size, size};
-  for (int32_t b : record.ignored_blocks) ignored_[b] = 1;
-  for (int32_t i = 0; i < n - nb; ++i) ignored_[nb + i] = record.decisions[i].ignored ? 1 : 0;
-  for (int32_t a = 0; a < n; ++a) counted_[a] = ignored_[a] == 0;
+  // Counted: every attribute that is not ignored.
+  uint8_t* const ignored = marks + size;
+  uint8_t* const counted = marks + 2 * size;
+  std::memset(counted, 1, static_cast<size_t>(nb));
+  for (int32_t b : record.ignored_blocks) {
+    ignored[b] = 1;
+    counted[b] = 0;
+  }
+  const FunctionRecord::Decision* decisions = record.decisions.data();
+  for (int32_t i = 0; i < n - nb; ++i) {
+    const uint8_t mark = decisions[i].ignored ? 1 : 0;
+    ignored[nb + i] = mark;
+    counted[nb + i] = mark ^ 1;
+  }
   if (record.with_positions()) {
     name = copy_string(record.name.c_str());
     set_position(record.position.start_line, record.position.start_column, record.position.end_line,

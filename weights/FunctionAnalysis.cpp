@@ -109,11 +109,9 @@ struct Trees {
   int32_t entry = -1, exit = -1;
   std::span<int32_t> pre_parent, post_parent, pre_search, post_search, post_order;
 };
-bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,
-                  Trees& trees, Scratch& scratch) {
-  if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
-  trees.entry = first_without(predecessors, table_order);
-  trees.exit = first_without(successors, table_order);
+bool analyse_flow(const Adjacency& successors, const Adjacency& predecessors, Trees& trees, Scratch& scratch) {
+  // The only root and leaf are the first ones in table order.
+  if (!has_one_root_and_one_leaf(successors, predecessors, trees.entry, trees.exit)) return false;
   // The trees' searches are the reachability tests.
   return immediate_dominators(successors, predecessors, trees.entry, trees.pre_parent, trees.pre_search,
                               trees.post_order, scratch) &&
@@ -168,7 +166,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     trees.pre_search = tree_frame.ints(size);
     trees.post_search = tree_frame.ints(size);
     trees.post_order = tree_frame.ints(size);
-    if (!analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
+    if (!analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
       RepairTables tables{bucket,
                           NumFlowGraphNodeBuckets,
                           NumSuperBlockBuckets,
@@ -177,7 +175,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
                           [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
       bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, a.added_edges_);
       if (applied) a.make_flow_lists(flow_successors, flow_predecessors, scratch);
-      if (!applied || !analyse_flow(flow_successors, flow_predecessors, table_order, trees, scratch)) {
+      if (!applied || !analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
         return Status::input_error("the flow graph cannot be brought to a single entry and a single exit");
       }
     }
@@ -297,28 +295,32 @@ FunctionAnalysis::QueryState& FunctionAnalysis::queries() const {
 }
 
 void FunctionAnalysis::make_flow_lists(Adjacency& successors, Adjacency& predecessors, Scratch& scratch) const {
-  // The edges as two arrays first (each decision's two, the plain ones, the
-  // repair's): the lists read each edge four times.
+  // The edges as two arrays first (the lists read each edge four times):
+  // every decision's first edge (its source to it), every decision's second
+  // (it to its target), the plain ones, the repair's. The lists come out as
+  // in the order decision by decision: a list holds only first edges or only
+  // second edges of decisions, in decision order either way.
   const int32_t nb = num_blocks();
   const size_t decisions = static_cast<size_t>(num_attributes() - nb), plain = static_cast<size_t>(num_plain_edges_);
   const size_t count = 2 * decisions + plain + added_edges_.size();
   Scratch::Frame frame(scratch);
-  std::span<int32_t> from = frame.ints(count), to = frame.ints(count);
-  const int32_t* kept = edges_.get();
-  for (size_t i = 0; i < decisions; ++i) {
-    from[2 * i] = kept[i];
-    to[2 * i] = from[2 * i + 1] = nb + static_cast<int32_t>(i);
-    to[2 * i + 1] = kept[decisions + i];
-  }
-  kept += 2 * decisions;
-  std::copy(kept, kept + plain, from.begin() + static_cast<ptrdiff_t>(2 * decisions));
-  std::copy(kept + plain, kept + 2 * plain, to.begin() + static_cast<ptrdiff_t>(2 * decisions));
+  int32_t* const from = frame.ints(count).data();
+  int32_t* const to = frame.ints(count).data();
+  const int32_t* kept = edges_.get();  // sources, targets, plain sources, plain targets
+  auto copy = [](int32_t* at, const int32_t* values, size_t n) {
+    if (n > 0) std::memcpy(at, values, n * sizeof(int32_t));
+  };
+  copy(from, kept, decisions);
+  copy(to + decisions, kept + decisions, decisions);
+  for (size_t i = 0; i < decisions; ++i) to[i] = from[decisions + i] = nb + static_cast<int32_t>(i);
+  copy(from + 2 * decisions, kept + 2 * decisions, plain);
+  copy(to + 2 * decisions, kept + 2 * decisions + plain, plain);
   for (size_t e = 0, i = 2 * decisions + plain; e < added_edges_.size(); ++e, ++i) {
     from[i] = added_edges_[e].first;
     to[i] = added_edges_[e].second;
   }
   edge_lists(
-      num_attributes(), count, [&](size_t i) { return from[i]; }, [&](size_t i) { return to[i]; }, successors,
+      num_attributes(), count, [from](size_t i) { return from[i]; }, [to](size_t i) { return to[i]; }, successors,
       predecessors, scratch);
 }
 

@@ -130,9 +130,10 @@ template <class Visit>
 void Function::for_each_super_block_in_table_order(Visit visit) const {
   // Ids 0..count-1 inserted in order: bucket by bucket (id modulo the bucket
   // count), ascending inside a bucket.
-  const int32_t count = analysis_.num_super_blocks();
-  for (int32_t bucket = 0; bucket < NumSuperBlockBuckets && bucket < count; ++bucket) {
-    for (int32_t s = bucket; s < count; s += NumSuperBlockBuckets) visit(s);
+  // Both bounds held here: the visits write bytes, which could alias them.
+  const int32_t count = analysis_.num_super_blocks(), buckets = NumSuperBlockBuckets;
+  for (int32_t bucket = 0; bucket < buckets && bucket < count; ++bucket) {
+    for (int32_t s = bucket; s < count; s += buckets) visit(s);
   }
 }
 
@@ -167,7 +168,26 @@ OutStream& Function::print_super_blocks_weights(OutStream& os) const {
     }
     return os << "} ";
   }
-  for_each_super_block_in_table_order(
-      [&](int32_t s) { os << '{' << s << ' ' << weights_[s] << std::string_view("} "); });
-  return os << "} ";
+  // "{id weight} " for each, written straight into the buffer, which is
+  // asked for room a few kilobytes at a time.
+  constexpr size_t kMost = 2 * OutStream::kLongestInteger + 4, kRoom = 4096;
+  const int32_t* weights = weights_.data();
+  char* out = os.room(kRoom);
+  char* last = out + (kRoom - kMost);  // the last place an item surely fits
+  for_each_super_block_in_table_order([&](int32_t s) {
+    if (out > last) {
+      os.advance_to(out);
+      out = os.room(kRoom);
+      last = out + (kRoom - kMost);
+    }
+    *out++ = '{';
+    out = OutStream::put_integer(out, s);
+    *out++ = ' ';
+    out = OutStream::put_integer(out, weights[s]);
+    out[0] = '}';
+    out[1] = ' ';
+    out += 2;
+  });
+  os.advance_to(out);
+  return os << std::string_view("} ");
 }

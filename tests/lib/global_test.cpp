@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,45 @@ TEST(Global, BoolPrintsTrueOnlyForOne) {
     os << static_cast<Bool>(c.value);
     EXPECT_EQ(os.str(), c.text) << "value " << c.value;
   }
+}
+
+TEST(Global, IntegersPrintAsTheirDecimalDigits) {
+  // Around each change in the count of digits, both signs, and the ends of
+  // both widths; written through the stream and straight into its buffer.
+  std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX, INT64_MIN + 1};
+  for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (int64_t v : {power - 1, power, power + 1, 10 * power - 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (int64_t value : values) {
+    OutStream os;
+    os << value;
+    if (value >= INT32_MIN && value <= INT32_MAX) os << ' ' << static_cast<int32_t>(value);
+    os << ' ';
+    char* out = os.room(OutStream::kLongestInteger);
+    os.advance_to(OutStream::put_integer(out, value));
+    const std::string digits = std::to_string(value);
+    std::string expected = digits;
+    if (value >= INT32_MIN && value <= INT32_MAX) expected.append(" ").append(digits);
+    expected.append(" ").append(digits);
+    EXPECT_EQ(os.str(), expected);
+  }
+}
+
+TEST(Global, RoomKeepsWhatTheStreamHolds) {
+  // Many short items, each in room asked for anew, past the buffer's first size.
+  OutStream os;
+  std::string expected;
+  for (int32_t i = 0; i < 100000; ++i) {
+    char* out = os.room(OutStream::kLongestInteger + 1);
+    out = OutStream::put_integer(out, i);
+    *out++ = ' ';
+    os.advance_to(out);
+    expected += std::to_string(i) + " ";
+  }
+  EXPECT_EQ(os.str(), expected);
 }
 
 TEST(Global, PrintableEscapesWhatCouldActOnATerminal) {

@@ -144,6 +144,33 @@ TEST(KernelsVsDefinitions, EdgeListsKeepTheFirstOfRepeats) {
   }
 }
 
+TEST(KernelsVsDefinitions, DropRepeatsWhereverTheFirstRepeatLies) {
+  // The lists as given and as kept: the first repeat in the first, a middle
+  // or the last list, lists of one or none after it, none at all.
+  const struct {
+    const char* name;
+    Lists given, kept;
+  } cases[] = {
+      {"none", {{1, 2}, {}, {0}, {2, 1, 0}}, {{1, 2}, {}, {0}, {2, 1, 0}}},
+      {"first list", {{1, 1, 2, 1}, {0}, {}, {2, 0}}, {{1, 2}, {0}, {}, {2, 0}}},
+      {"middle list", {{1}, {2, 0, 2}, {2, 2}, {3}}, {{1}, {2, 0}, {2}, {3}}},
+      {"last list", {{1, 2}, {}, {3}, {0, 1, 0, 1}}, {{1, 2}, {}, {3}, {0, 1}}},
+      {"then short lists", {{3, 3}, {}, {1}, {}}, {{3}, {}, {1}, {}}},
+      {"no lists", {}, {}},
+  };
+  for (const auto& c : cases) {
+    Adjacency lists;
+    lists.begin.push_back(0);
+    for (const auto& list : c.given) {
+      lists.targets.insert(lists.targets.end(), list.begin(), list.end());
+      lists.begin.push_back(static_cast<int32_t>(lists.targets.size()));
+    }
+    if (c.given.empty()) lists.begin.clear();
+    EXPECT_EQ(drop_repeats(lists, 4), c.given != c.kept) << c.name;
+    EXPECT_EQ(as_lists(lists), c.kept) << c.name;
+  }
+}
+
 TEST(KernelsVsDefinitions, DepthFirstOrdersAreTheRecursiveOnes) {
   std::mt19937 random(3);
   for (int round = 0; round < 500; ++round) {
@@ -370,6 +397,11 @@ TEST(KernelsVsDefinitions, FlowGraphTestAndRepair) {
              std::count(backward.begin(), backward.end(), true) == n;
     };
     ASSERT_EQ(is_single_entry_exit(successors, predecessors, table_order), passes()) << "round " << round;
+    int32_t root = -1, leaf = -1;
+    if (has_one_root_and_one_leaf(successors, predecessors, root, leaf)) {
+      ASSERT_EQ(root, first_without(predecessors, table_order)) << "round " << round;
+      ASSERT_EQ(leaf, first_without(successors, table_order)) << "round " << round;
+    }
     if (passes()) continue;
     std::vector<int32_t> bucket(static_cast<size_t>(n), 0);
     auto one_bucket = [](int32_t) { return 0; };

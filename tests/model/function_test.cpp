@@ -2,6 +2,7 @@
 // flow graphs whose dominators can be worked out by hand.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,33 @@ TEST(SuperBlocks, StoredWeightsAreZeroUntilComputed) {
   Function* pFunction = builder.add(records::kIfThenElse);
   ASSERT_NE(pFunction, nullptr);
   EXPECT_EQ(stored_weights_of(*pFunction), "{{0 0} {1 0} {2 0} } ");
+}
+
+TEST(SuperBlocks, WeightsOfALargeFunctionInTableOrder) {
+  // 400 diamonds one after the other: the joins are super block 0 (weight
+  // 401), each arm with its decision one more (weight 403). The dump runs
+  // past the stream's first buffers: every item whole, in table order.
+  const int k = 400;
+  std::string record;
+  auto add = [&record](std::initializer_list<int> numbers) {
+    for (int number : numbers) record.append(std::to_string(number)).append(" ");
+  };
+  add({3 * k + 1, 2 * k, 2 * k});
+  for (int i = 0; i < k; ++i) add({3 * i, 3 * i + 1, 0, 3 * i, 3 * i + 2, 0});
+  for (int i = 0; i < k; ++i) add({3 * i + 1, 3 * i + 3, 3 * i + 2, 3 * i + 3});
+  add({0});
+  ModuleBuilder builder;
+  Function* pFunction = builder.add(record.c_str());
+  ASSERT_NE(pFunction, nullptr);
+  std::string expected = "{";
+  for (SuperBlock* pSuperBlock : pFunction->super_block_table.items_in_order()) {
+    const int id = pSuperBlock->id;
+    expected.append("{").append(std::to_string(id)).append(" ");
+    expected.append(std::to_string(id == 0 ? k + 1 : k + 3)).append("} ");
+  }
+  expected += "} ";
+  EXPECT_EQ(pFunction->super_block_table.size(), 2 * k + 1);
+  EXPECT_EQ(weights_of(*pFunction), expected);
 }
 
 TEST(SuperBlocks, IfThenElseDominatorGraphEdgesAndLeaves) {

@@ -48,20 +48,7 @@ OutStream& OutStream::write(const char* bytes, size_t n) {
 }
 
 OutStream& OutStream::write_integer(int64_t value) {
-  // Formatted in place: the digits are counted first, then written from the last.
-  constexpr size_t kLongest = 20;  // "-9223372036854775808"
-  if (capacity_ - len_ < kLongest) grow(kLongest);
-  char* out = data_ + len_;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  if (value < 0) *out++ = '-';
-  size_t digits = 1;
-  for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
-  out += digits;
-  len_ = static_cast<size_t>(out - data_);
-  do {
-    *--out = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  advance_to(put_integer(room(kLongestInteger), value));
   return *this;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,17 +39,26 @@ class OutStream {
     return *this;
   }
   OutStream& operator<<(int32_t value) {
-    // Numbers below 100, most of what the dumps print, are written here.
-    if (static_cast<uint32_t>(value) < 100 && capacity_ - len_ >= 2) {
-      if (value >= 10) data_[len_++] = static_cast<char>('0' + value / 10);
-      data_[len_++] = static_cast<char>('0' + value % 10);
-      return *this;
-    }
-    return write_integer(value);
+    advance_to(put_integer(room(kLongestInteger), value));
+    return *this;
   }
   OutStream& operator<<(int64_t value) { return write_integer(value); }
   OutStream& write(const char* bytes, size_t n);
   OutStream& write_integer(int64_t value);
+
+  // Writing straight into the buffer, for the dumps that print many short
+  // items: room(n) makes room for n more bytes and returns where they go;
+  // write at most n bytes from there, then hand their end to advance_to().
+  char* room(size_t n) {
+    if (capacity_ - len_ < n) grow(n);
+    return data_ + len_;
+  }
+  void advance_to(char* end) { len_ = static_cast<size_t>(end - data_); }
+  // The most bytes put_integer writes: "-9223372036854775808".
+  static constexpr size_t kLongestInteger = 20;
+  // Writes `value` in decimal at `out` ('-' first when negative) and returns
+  // the end of what it wrote: two digits at a time from a table.
+  static char* put_integer(char* out, int64_t value);
 
   // Hands buffered bytes to the descriptor; no effect on an in-memory stream.
   // Returns false once a write to the descriptor has failed.
@@ -70,6 +80,37 @@ class OutStream {
   size_t capacity_;
   int error_;  // 0: no write has failed; else the errno of the first failure
 };
+
+namespace out_stream_detail {
+// "00", "01", ..., "99": the decimal digits of 0..99, two bytes each.
+inline constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+}  // namespace out_stream_detail
+
+inline char* OutStream::put_integer(char* out, int64_t value) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (value < 0) *out++ = '-';
+  if (magnitude < 10) {  // most of what the dumps print
+    *out = static_cast<char>('0' + magnitude);
+    return out + 1;
+  }
+  // Digits counted first, then written from the last, two at a time.
+  size_t digits = 2;
+  for (uint64_t bound = 100; digits < 20 && magnitude >= bound; bound *= 10) ++digits;
+  char* const end = out + digits;
+  char* at = end;
+  for (; magnitude >= 100; magnitude /= 100) {
+    at -= 2;
+    std::memcpy(at, out_stream_detail::kDigitPairs + 2 * (magnitude % 100), 2);
+  }
+  if (magnitude >= 10) {
+    std::memcpy(at - 2, out_stream_detail::kDigitPairs + 2 * magnitude, 2);
+  } else {
+    at[-1] = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
 
 // Writes all `n` bytes to descriptor `fd`, going on after partial writes and
 // interruptions. Returns 0, or the errno of the write that failed.

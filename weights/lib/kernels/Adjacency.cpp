@@ -1,25 +1,43 @@
 #include "weights/lib/kernels/Adjacency.h"
 
 bool drop_repeats(Adjacency& lists, int32_t num_values, Scratch& scratch) {
-  Scratch::Frame frame(scratch);
-  std::span<int32_t> listed_by =
-      frame.ints(static_cast<size_t>(num_values), -1);  // listed_by[x] == v: x is in v's list
-  int32_t kept = 0;
   const int32_t n = lists.size();
-  for (int32_t v = 0; v < n; ++v) {
-    int32_t from = lists.begin[v], to = lists.begin[v + 1];
-    lists.begin[v] = kept;
-    for (int32_t i = from; i < to; ++i) {
-      int32_t x = lists.targets[i];
+  Scratch::Frame frame(scratch);
+  int32_t* const listed_by =
+      frame.ints(static_cast<size_t>(num_values), -1).data();  // listed_by[x] == v: x is in v's list
+  int32_t* const begin = lists.begin.data();
+  int32_t* const targets = lists.targets.data();
+  // Look first, moving nothing: most lists hold no repeat, and a list of
+  // fewer than two values never does.
+  int32_t v = 0, i = 0;
+  for (; v < n; ++v) {
+    if (begin[v + 1] - begin[v] < 2) continue;
+    const int32_t end = begin[v + 1];
+    for (i = begin[v]; i < end; ++i) {
+      const int32_t x = targets[i];
+      if (listed_by[x] == v) break;
+      listed_by[x] = v;
+    }
+    if (i < end) break;  // targets[i] repeats a value of list v
+  }
+  if (v == n) return false;
+  // From the first repeat on, the values kept close up behind `kept`; list v
+  // keeps what came before it, and listed_by holds those values.
+  int32_t kept = i;
+  for (int32_t end = begin[v + 1];;) {
+    for (; i < end; ++i) {
+      const int32_t x = targets[i];
       if (listed_by[x] == v) continue;
       listed_by[x] = v;
-      lists.targets[kept++] = x;
+      targets[kept++] = x;
     }
+    if (++v == n) break;
+    begin[v] = kept;
+    end = begin[v + 1];
   }
-  if (n > 0) lists.begin[n] = kept;
-  const bool dropped = static_cast<size_t>(kept) < lists.targets.size();
+  begin[n] = kept;
   lists.targets.resize(static_cast<size_t>(kept));
-  return dropped;
+  return true;
 }
 
 bool drop_repeats(Adjacency& lists, int32_t num_values) {

@@ -54,17 +54,19 @@ int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32
   std::fill(begin.begin(), begin.end(), 0);
   for (size_t i = 0; i < count; ++i) {
     int32_t k = key(i);
-    if (k >= 0) ++begin[static_cast<size_t>(k) + 1];
+    if (k >= 0) ++begin[static_cast<size_t>(k)];
   }
-  for (int32_t k = 0; k < num_keys; ++k) begin[k + 1] += begin[k];
-  const int32_t listed = begin[num_keys];
-  // Fill from the back of each list, items in decreasing order: no cursor array.
+  // begin[k] becomes the end of list k, then the fill below moves it to the
+  // start: items from the back of each list, in decreasing order.
+  int32_t listed = 0;
+  for (int32_t k = 0; k < num_keys; ++k) {
+    listed += begin[k];
+    begin[k] = listed;
+  }
   for (size_t i = count; i-- > 0;) {
     int32_t k = key(i);
-    if (k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k) + 1])] = value(i);
+    if (k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k)])] = value(i);
   }
-  // begin[k + 1] now holds the start of list k: move each down by one.
-  for (int32_t k = 0; k < num_keys; ++k) begin[k] = begin[k + 1];
   begin[num_keys] = listed;
   return listed;
 }

@@ -10,21 +10,34 @@ int32_t first_without(const Adjacency& lists, std::span<const int32_t> table_ord
   return -1;
 }
 
-bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors) {
+bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors, int32_t& root,
+                               int32_t& leaf) {
+  const int32_t n = successors.size();
+  const int32_t *in = predecessors.begin.data(), *out = successors.begin.data();
+  // One loop without branches: the count of each, and the sum of their
+  // numbers (unsigned: it may wrap when there are many), which is the node
+  // itself when there is one.
   int32_t roots = 0, leaves = 0;
-  for (int32_t v = 0; v < successors.size(); ++v) {
-    roots += predecessors.degree(v) == 0;
-    leaves += successors.degree(v) == 0;
+  uint32_t root_sum = 0, leaf_sum = 0;
+  for (int32_t v = 0; v < n; ++v) {
+    const int32_t is_root = in[v] == in[v + 1], is_leaf = out[v] == out[v + 1];
+    roots += is_root;
+    leaves += is_leaf;
+    root_sum += static_cast<uint32_t>(v & -is_root);
+    leaf_sum += static_cast<uint32_t>(v & -is_leaf);
   }
-  return roots == 1 && leaves == 1;
+  if (roots != 1 || leaves != 1) return false;
+  root = static_cast<int32_t>(root_sum);
+  leaf = static_cast<int32_t>(leaf_sum);
+  return true;
 }
 
 bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
-                          std::span<const int32_t> table_order) {
+                          std::span<const int32_t> /*table_order: the only root and leaf come first in any*/) {
   const int32_t n = successors.size();
-  if (!has_one_root_and_one_leaf(successors, predecessors)) return false;
-  if (count_reachable(successors, first_without(predecessors, table_order)) != n) return false;
-  return count_reachable(predecessors, first_without(successors, table_order)) == n;
+  int32_t entry = -1, exit = -1;
+  if (!has_one_root_and_one_leaf(successors, predecessors, entry, exit)) return false;
+  return count_reachable(successors, entry) == n && count_reachable(predecessors, exit) == n;
 }
 
 bool repair_edges(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,

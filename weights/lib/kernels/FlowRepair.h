@@ -24,8 +24,10 @@
 // The first node of `table_order` whose list in `lists` is empty; -1 when none.
 int32_t first_without(const Adjacency& lists, std::span<const int32_t> table_order);
 
-// Exactly one node without predecessors and one without successors. O(N).
-bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors);
+// Exactly one node without predecessors and one without successors; when so,
+// they are `root` and `leaf` (each the first such node in any order). O(N).
+bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors, int32_t& root,
+                               int32_t& leaf);
 
 bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
                           std::span<const int32_t> table_order);
