@@ -54,22 +54,23 @@ int32_t count_reachable(const Adjacency& graph, int32_t start) {
   return reached;
 }
 
-void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down,
-                            std::span<int32_t> order, std::span<int32_t> index, std::span<int32_t> end,
-                            Scratch& scratch) {
-  const size_t n = top_down.size();
-  Scratch::Frame frame(scratch);
-  // By node, side by side: [2 v] its child with the largest subtree (set when
-  // its first child is met bottom-up; read only for nodes that have
-  // children), [2 v + 1] that child's subtree size (0 for none) and, once the
-  // node is placed, the place of its next child that is not the heavy one.
-  int32_t* const heavy = frame.ints(2 * n, 0).data();
+namespace {
+// The two passes of heavy_first_tree_order over memory it was given, n nodes.
+// Kept out of line for the same reason as post_order_walks: inlined beside the
+// scratch set-up, the places pass kept two of its arrays on the stack.
+// `heavy` holds, by node side by side: [2 v] its child with the largest
+// subtree (set when its first child is met bottom-up; read only for nodes
+// that have children), [2 v + 1] that child's subtree size (0 for none) and,
+// once the node is placed, the place of its next child that is not the heavy
+// one.
+[[gnu::noinline]] void heavy_first_places(const int32_t* parent, const int32_t* top_down, size_t n, int32_t* order,
+                                          int32_t* index, int32_t* end, int32_t* heavy) {
   // Subtree sizes, held in `end` until each node is placed. Bottom-up, a
   // node's size is complete when it is met; among equal children the one met
   // last is the first in `top_down`. (Which child is larger, and below
   // whether a child is the heavy one, is not predictable: the choices are
   // conditional moves and masks, not branches.)
-  std::fill(end.begin(), end.end(), 1);
+  std::fill(end, end + n, 1);
   for (size_t i = n; i-- > 0;) {
     const int32_t v = top_down[i], p = parent[v];
     if (p < 0) continue;
@@ -83,8 +84,8 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
   // Top-down, a node's place is known from its parent's: right after it for
   // the heavy child, else the parent's next free place.
   int32_t next_root = 0;
-  for (int32_t v : top_down) {
-    const int32_t p = parent[v], size = end[v];
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = top_down[i], p = parent[v], size = end[v];
     int32_t at;
     if (p < 0) {
       at = next_root;
@@ -101,6 +102,16 @@ void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int
     end[v] = at + size;
     heavy[2 * static_cast<std::ptrdiff_t>(v) + 1] += at + 1;
   }
+}
+}  // namespace
+
+void heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down,
+                            std::span<int32_t> order, std::span<int32_t> index, std::span<int32_t> end,
+                            Scratch& scratch) {
+  const size_t n = top_down.size();
+  Scratch::Frame frame(scratch);
+  heavy_first_places(parent.data(), top_down.data(), n, order.data(), index.data(), end.data(),
+                     frame.ints(2 * n, 0).data());
 }
 
 TreeOrder heavy_first_tree_order(std::span<const int32_t> parent, std::span<const int32_t> top_down) {
