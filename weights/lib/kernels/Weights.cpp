@@ -63,22 +63,36 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
   // climbing from that leaf's parent to v's parent closes exactly the nodes
   // left.
   Fenwick fenwick(frame.ints(n + 1, 0).data(), static_cast<int32_t>(n));
-  int32_t last = -1, on_path = 0;
+  // A path node that post-dominates no other node (a leaf of the
+  // post-dominator tree) is in the post subtree of no node below it: it is
+  // counted in on_path only, and while the Fenwick tree holds no node the
+  // intersection is empty without a query.
+  int32_t last = -1, on_path = 0, in_fenwick = 0;
   for (size_t i = 0; i < n; ++i) {
     const int32_t v = pre.order[i], parent = pre.parent[v];
     if (last != parent) {
       for (int32_t u = pre.parent[last]; u != parent; u = pre.parent[u]) {
         if (counted[u]) {
-          fenwick.add(post.index[u], post.end[u], -1);
           --on_path;
+          const int32_t first = post.index[u], past = post.end[u];
+          if (past - first > 1) {
+            fenwick.add(first, past, -1);
+            --in_fenwick;
+          }
         }
       }
     }
+    int32_t outside = on_path;  // path nodes that do not post-dominate v
     if (counted[v] && i + 1 < n && pre.parent[pre.order[i + 1]] == v) {
-      fenwick.add(post.index[v], post.end[v], 1);
       ++on_path;
+      const int32_t first = post.index[v], past = post.end[v];
+      if (past - first > 1) {
+        fenwick.add(first, past, 1);
+        ++in_fenwick;
+        ++outside;  // v itself, taken away again by the query
+      }
     }
-    if (on_path > 0) weights[v] += on_path - fenwick.at(post.index[v]);
+    weights[v] += outside - (in_fenwick > 0 ? fenwick.at(post.index[v]) : 0);
     last = v;
   }
 }
