@@ -14,8 +14,10 @@
 
 // The one depth-first walk. It runs over any graph that `lists` describes:
 //   Cursor first(Node v)            the place of v's first neighbour
-//   bool done(Node v, Cursor c)     c is past v's last neighbour
+//   Cursor last(Node v)             the place past v's last neighbour
 //   Node at(Cursor c), Cursor next(Cursor c)
+// (a cursor is compared with last(v) by ==; last(v) is read when v is
+// entered and when the walk comes back to it, not at every neighbour).
 // From `start`: enter(w, from) decides whether w is entered (from is the node
 // whose list led to it; `none` for the start) and records it; entered nodes
 // are followed; leave(v) runs once all of v's neighbours were offered.
@@ -30,14 +32,16 @@ void depth_first(const Lists& lists, Node start, Node none, Stack& stack, Enter 
   // nodes below it, each with the place to resume its list.
   Node v = start;
   auto cursor = lists.first(start);
+  auto last = lists.last(start);
   for (;;) {
-    if (!lists.done(v, cursor)) {
+    if (cursor != last) {
       Node w = lists.at(cursor);
       cursor = lists.next(cursor);
       if (enter(w, v)) {
         stack.emplace_back(v, cursor);
         v = w;
         cursor = lists.first(w);
+        last = lists.last(w);
       }
       continue;
     }
@@ -46,6 +50,7 @@ void depth_first(const Lists& lists, Node start, Node none, Stack& stack, Enter 
     auto [below, resume] = stack.back();
     v = below;
     cursor = resume;
+    last = lists.last(below);
     stack.pop_back();
   }
 }
@@ -75,7 +80,7 @@ class ArrayStack {
 struct ArrayLists {
   AdjacencyView graph;
   int32_t first(int32_t v) const { return graph.first(v); }
-  bool done(int32_t v, int32_t cursor) const { return cursor == graph.last(v); }
+  int32_t last(int32_t v) const { return graph.last(v); }
   int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
   static int32_t next(int32_t cursor) { return cursor + 1; }
 };
@@ -86,8 +91,8 @@ void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter ent
 
 // Depth-first post-order of the whole graph: walks started from every
 // unvisited node in the order `starts` lists them (which names every node).
-// Writes one entry per node into `finished`. O(N + E); N integers and the
-// walk's stack of working memory.
+// Writes one entry per node into `finished`. O(N + E); 3 N integers of
+// working memory, the walk's stack included.
 void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch);
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
 
