@@ -96,7 +96,6 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   // numbers from the first such vertex, takes those.
   idom[root] = -1;
   int32_t first_deferred = n + 1;
-  int32_t waiting = 0;  // vertices in the buckets
   const AdjacencyView into = previous;
   for (int32_t w = n; w >= 2; --w) {
     const int32_t node = node_at(w);
@@ -128,21 +127,24 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     } else {
       bucket_next(w) = bucket_head(least);
       bucket_head(least) = w;
-      ++waiting;
     }
-    if (waiting == 0) continue;  // every bucket is empty
-    for (int32_t v = bucket_head(p); v != 0; v = bucket_next(v)) {
-      compress(v, w);  // v is in the forest: linked before p; its semidominator is p
-      if (best(v) < p) {
+    // The bucket of w - 1 is full now: a vertex's semidominator is a proper
+    // ancestor in the search tree, so a vertex with children is the one
+    // numbered just before its first child (w when w's parent is w - 1; a
+    // vertex without children has an empty bucket), and every vertex that
+    // can wait in it has a larger number, so it is in the forest with
+    // everything above w - 1, as eval needs.
+    const int32_t q = w - 1;
+    for (int32_t v = bucket_head(q); v != 0; v = bucket_next(v)) {
+      compress(v, w);
+      if (best(v) < q) {
         dom(v) = -label(v);
         first_deferred = std::min(first_deferred, v);
       } else {
-        dom(v) = p;
-        idom[node_at(v)] = node_at(p);
+        dom(v) = q;
+        idom[node_at(v)] = node_at(q);
       }
-      --waiting;
     }
-    bucket_head(p) = 0;
   }
   for (int32_t w = first_deferred; w <= n; ++w) {
     if (dom(w) < 0) {
