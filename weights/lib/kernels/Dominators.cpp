@@ -97,7 +97,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   idom[root] = -1;
   int32_t first_deferred = n + 1;
   const AdjacencyView into = previous;
-  for (int32_t w = n; w >= 2; --w) {
+  for (ptrdiff_t w = n; w >= 2; --w) {
     const int32_t node = node_at(w);
     const int32_t p = parent(w);
     // The semidominator: the search parent when it is the only predecessor
@@ -106,19 +106,19 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     // semidominator still its number) or, for one in the forest, eval's best.
     int32_t least = p;
     if (into.last(node) - into.first(node) > 1) {
-      least = w;
+      least = static_cast<int32_t>(w);
       for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
            ++in) {
         int32_t u = number[*in];
         if (u > w) {
-          compress(u, w + 1);
+          compress(u, static_cast<int32_t>(w) + 1);
           u = best(u);
         }
         least = std::min(least, u);
       }
     }
     best(w) = least;
-    label(w) = w;
+    label(w) = static_cast<int32_t>(w);
     ancestor(w) = p;
     if (least == p) {
       // The bucket of p would give p at once.
@@ -126,7 +126,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       idom[node] = node_at(p);
     } else {
       bucket_next(w) = bucket_head(least);
-      bucket_head(least) = w;
+      bucket_head(least) = static_cast<int32_t>(w);
     }
     // The bucket of w - 1 is full now: a vertex's semidominator is a proper
     // ancestor in the search tree, so a vertex with children is the one
@@ -134,14 +134,14 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     // vertex without children has an empty bucket), and every vertex that
     // can wait in it has a larger number, so it is in the forest with
     // everything above w - 1, as eval needs.
-    const int32_t q = w - 1;
+    const ptrdiff_t q = w - 1;
     for (int32_t v = bucket_head(q); v != 0; v = bucket_next(v)) {
-      compress(v, w);
+      compress(v, static_cast<int32_t>(w));
       if (best(v) < q) {
         dom(v) = -label(v);
         first_deferred = std::min(first_deferred, v);
       } else {
-        dom(v) = q;
+        dom(v) = static_cast<int32_t>(q);
         idom[node_at(v)] = node_at(q);
       }
     }
