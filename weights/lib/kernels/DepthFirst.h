@@ -5,6 +5,7 @@
 // lengths) per walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -62,9 +63,9 @@ class ArrayStack {
  public:
   explicit ArrayStack(std::span<int32_t> room) : bottom_(room.data()), top_(room.data()) {}
   bool empty() const { return top_ == bottom_; }
-  void emplace_back(int32_t v, int32_t cursor) {
+  void emplace_back(int32_t v, ptrdiff_t cursor) {
     top_[0] = v;
-    top_[1] = cursor;
+    top_[1] = static_cast<int32_t>(cursor);
     top_ += 2;
   }
   std::pair<int32_t, int32_t> back() const { return {top_[-2], top_[-1]}; }
@@ -76,13 +77,14 @@ class ArrayStack {
 };
 
 // The walk over an Adjacency (or a view of one): nodes are ints, a cursor is
-// a place in the target array.
+// a place in the target array, held in pointer width while walked (stacks
+// keep it as an int).
 struct ArrayLists {
   AdjacencyView graph;
-  int32_t first(int32_t v) const { return graph.first(v); }
-  int32_t last(int32_t v) const { return graph.last(v); }
-  int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
-  static int32_t next(int32_t cursor) { return cursor + 1; }
+  ptrdiff_t first(int32_t v) const { return graph.first(v); }
+  ptrdiff_t last(int32_t v) const { return graph.last(v); }
+  int32_t at(ptrdiff_t cursor) const { return graph.targets[cursor]; }
+  static ptrdiff_t next(ptrdiff_t cursor) { return cursor + 1; }
 };
 template <class Enter, class Leave>
 void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
