@@ -253,7 +253,7 @@ class Graph {
   struct NodeLists {
     NodeSet<Type> Node::*direction;
     ListNode<Node>* first(Node* pNode) const { return (pNode->*direction).head; }
-    static bool done(Node*, ListNode<Node>* link) { return link == nullptr; }
+    static ListNode<Node>* last(Node*) { return nullptr; }
     static Node* at(ListNode<Node>* link) { return link->item; }
     static ListNode<Node>* next(ListNode<Node>* link) { return link->next; }
   };

@@ -9,13 +9,14 @@ namespace {
 // into the function that sets up that memory, the walk's loop has too few
 // registers left and keeps its cursor and arrays on the stack.
 [[gnu::noinline]] void post_order_walks(AdjacencyView graph, std::span<const int32_t> starts,
-                                        std::span<int32_t> finished, int32_t* seen, WalkStack& stack) {
+                                        std::span<int32_t> finished, int32_t* seen, std::span<int32_t> room) {
   const size_t n = starts.size();
   size_t count = 0;
+  ArrayStack stack(room);
   for (int32_t start : starts) {
     if (count == n) break;  // every node finished: the starts left would all be refused
     depth_first(
-        graph, start, stack,
+        ArrayLists{graph}, start, int32_t{-1}, stack,
         [&](int32_t w, int32_t) {
           if (seen[w]) return false;
           seen[w] = 1;
@@ -28,7 +29,8 @@ namespace {
 
 void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch) {
   Scratch::Frame frame(scratch);
-  post_order_walks(graph, starts, finished, frame.ints(starts.size(), 0).data(), frame.stack());
+  int32_t* const seen = frame.ints(starts.size(), 0).data();
+  post_order_walks(graph, starts, finished, seen, frame.ints(2 * starts.size()));
 }
 
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts) {

@@ -5,6 +5,7 @@
 // lengths) per walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -14,8 +15,10 @@
 
 // The one depth-first walk. It runs over any graph that `lists` describes:
 //   Cursor first(Node v)            the place of v's first neighbour
-//   bool done(Node v, Cursor c)     c is past v's last neighbour
+//   Cursor last(Node v)             the place past v's last neighbour
 //   Node at(Cursor c), Cursor next(Cursor c)
+// (a cursor is compared with last(v) by ==; last(v) is read when v is
+// entered and when the walk comes back to it, not at every neighbour).
 // From `start`: enter(w, from) decides whether w is entered (from is the node
 // whose list led to it; `none` for the start) and records it; entered nodes
 // are followed; leave(v) runs once all of v's neighbours were offered.
@@ -30,14 +33,16 @@ void depth_first(const Lists& lists, Node start, Node none, Stack& stack, Enter 
   // nodes below it, each with the place to resume its list.
   Node v = start;
   auto cursor = lists.first(start);
+  auto last = lists.last(start);
   for (;;) {
-    if (!lists.done(v, cursor)) {
+    if (cursor != last) {
       Node w = lists.at(cursor);
       cursor = lists.next(cursor);
       if (enter(w, v)) {
         stack.emplace_back(v, cursor);
         v = w;
         cursor = lists.first(w);
+        last = lists.last(w);
       }
       continue;
     }
@@ -46,6 +51,7 @@ void depth_first(const Lists& lists, Node start, Node none, Stack& stack, Enter 
     auto [below, resume] = stack.back();
     v = below;
     cursor = resume;
+    last = lists.last(below);
     stack.pop_back();
   }
 }
@@ -57,9 +63,9 @@ class ArrayStack {
  public:
   explicit ArrayStack(std::span<int32_t> room) : bottom_(room.data()), top_(room.data()) {}
   bool empty() const { return top_ == bottom_; }
-  void emplace_back(int32_t v, int32_t cursor) {
+  void emplace_back(int32_t v, ptrdiff_t cursor) {
     top_[0] = v;
-    top_[1] = cursor;
+    top_[1] = static_cast<int32_t>(cursor);
     top_ += 2;
   }
   std::pair<int32_t, int32_t> back() const { return {top_[-2], top_[-1]}; }
@@ -71,13 +77,14 @@ class ArrayStack {
 };
 
 // The walk over an Adjacency (or a view of one): nodes are ints, a cursor is
-// a place in the target array.
+// a place in the target array, held in pointer width while walked (stacks
+// keep it as an int).
 struct ArrayLists {
   AdjacencyView graph;
-  int32_t first(int32_t v) const { return graph.first(v); }
-  bool done(int32_t v, int32_t cursor) const { return cursor == graph.last(v); }
-  int32_t at(int32_t cursor) const { return graph.targets[cursor]; }
-  static int32_t next(int32_t cursor) { return cursor + 1; }
+  ptrdiff_t first(int32_t v) const { return graph.first(v); }
+  ptrdiff_t last(int32_t v) const { return graph.last(v); }
+  int32_t at(ptrdiff_t cursor) const { return graph.targets[cursor]; }
+  static ptrdiff_t next(ptrdiff_t cursor) { return cursor + 1; }
 };
 template <class Enter, class Leave>
 void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter enter, Leave leave) {
@@ -86,8 +93,8 @@ void depth_first(AdjacencyView graph, int32_t start, WalkStack& stack, Enter ent
 
 // Depth-first post-order of the whole graph: walks started from every
 // unvisited node in the order `starts` lists them (which names every node).
-// Writes one entry per node into `finished`. O(N + E); N integers and the
-// walk's stack of working memory.
+// Writes one entry per node into `finished`. O(N + E); 3 N integers of
+// working memory, the walk's stack included.
 void post_order(AdjacencyView graph, std::span<const int32_t> starts, std::span<int32_t> finished, Scratch& scratch);
 std::vector<int32_t> post_order(AdjacencyView graph, std::span<const int32_t> starts);
 

@@ -96,9 +96,8 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   // numbers from the first such vertex, takes those.
   idom[root] = -1;
   int32_t first_deferred = n + 1;
-  int32_t waiting = 0;  // vertices in the buckets
   const AdjacencyView into = previous;
-  for (int32_t w = n; w >= 2; --w) {
+  for (ptrdiff_t w = n; w >= 2; --w) {
     const int32_t node = node_at(w);
     const int32_t p = parent(w);
     // The semidominator: the search parent when it is the only predecessor
@@ -107,19 +106,19 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     // semidominator still its number) or, for one in the forest, eval's best.
     int32_t least = p;
     if (into.last(node) - into.first(node) > 1) {
-      least = w;
+      least = static_cast<int32_t>(w);
       for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
            ++in) {
         int32_t u = number[*in];
         if (u > w) {
-          compress(u, w + 1);
+          compress(u, static_cast<int32_t>(w) + 1);
           u = best(u);
         }
         least = std::min(least, u);
       }
     }
     best(w) = least;
-    label(w) = w;
+    label(w) = static_cast<int32_t>(w);
     ancestor(w) = p;
     if (least == p) {
       // The bucket of p would give p at once.
@@ -127,22 +126,25 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       idom[node] = node_at(p);
     } else {
       bucket_next(w) = bucket_head(least);
-      bucket_head(least) = w;
-      ++waiting;
+      bucket_head(least) = static_cast<int32_t>(w);
     }
-    if (waiting == 0) continue;  // every bucket is empty
-    for (int32_t v = bucket_head(p); v != 0; v = bucket_next(v)) {
-      compress(v, w);  // v is in the forest: linked before p; its semidominator is p
-      if (best(v) < p) {
+    // The bucket of w - 1 is full now: a vertex's semidominator is a proper
+    // ancestor in the search tree, so a vertex with children is the one
+    // numbered just before its first child (w when w's parent is w - 1; a
+    // vertex without children has an empty bucket), and every vertex that
+    // can wait in it has a larger number, so it is in the forest with
+    // everything above w - 1, as eval needs.
+    const ptrdiff_t q = w - 1;
+    for (int32_t v = bucket_head(q); v != 0; v = bucket_next(v)) {
+      compress(v, static_cast<int32_t>(w));
+      if (best(v) < q) {
         dom(v) = -label(v);
         first_deferred = std::min(first_deferred, v);
       } else {
-        dom(v) = p;
-        idom[node_at(v)] = node_at(p);
+        dom(v) = static_cast<int32_t>(q);
+        idom[node_at(v)] = node_at(q);
       }
-      --waiting;
     }
-    bucket_head(p) = 0;
   }
   for (int32_t w = first_deferred; w <= n; ++w) {
     if (dom(w) < 0) {

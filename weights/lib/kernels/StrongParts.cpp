@@ -13,8 +13,9 @@ namespace {
 // walks: inlined, the walk's loop runs short of registers.
 [[gnu::noinline]] int32_t backward_walks(const Adjacency& predecessors, std::span<const int32_t> bucket,
                                          std::span<int32_t> finished, int32_t* part, int32_t* made, int32_t* made_begin,
-                                         int32_t& used_buckets, WalkStack& stack) {
+                                         int32_t& used_buckets, std::span<int32_t> room) {
   const size_t n = finished.size();
+  ArrayStack stack(room);
   int32_t count = 0;
   int32_t listed = 0;
   int32_t used = 0;
@@ -25,7 +26,7 @@ namespace {
     finished[n - 1 - static_cast<size_t>(count)] = bucket[start];
     used = std::max(used, bucket[start] + 1);
     depth_first(
-        predecessors, start, stack,
+        ArrayLists{predecessors}, start, int32_t{-1}, stack,
         [&](int32_t w, int32_t) {
           if (part[w] >= 0) return false;
           part[w] = count;
@@ -61,7 +62,8 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
   int32_t count;
   {
     Scratch::Frame walks(scratch);
-    count = backward_walks(predecessors, bucket, {finished, n}, part, made, made_begin, used_buckets, walks.stack());
+    count =
+        backward_walks(predecessors, bucket, {finished, n}, part, made, made_begin, used_buckets, walks.ints(2 * n));
   }
   // Number them by the bucket of their first member, stable; then lay out
   // their members in that order, each member told its part's number.

@@ -5,8 +5,8 @@
 // Order: members in the order their backward walk reaches them (the first
 // member is the walk's start); parts numbered by the bucket of their first
 // member, parts of one bucket in the order the walks made them.
-// Cost: O(N + E + buckets); about 4 N integers and the walks' stacks of
-// working memory.
+// Cost: O(N + E + buckets); about 6 N integers of working memory, the walks'
+// stacks (two integers a node each) included.
 #pragma once
 
 #include <cstdint>
