@@ -121,14 +121,14 @@ template <int K, class Take>
 [[gnu::always_inline]] inline InputSource::NumberResult InputSource::read_groups(int64_t groups, int64_t& read,
                                                                                  Take&& take) {
   constexpr uint8_t kSpace = CharClasses::kSpace;
-  int64_t values_read = 0;
   const char* data = buffer_.data();
   const char* p = data + pos_;
   int64_t line = line_;
   uint8_t type = kCharClasses[*p];  // the class of *p
   const char* token = nullptr;      // the latest token read inline, [token, p), when not yet recorded
   NumberResult result = NumberResult::Ok;
-  for (int64_t group = 0; group < groups; ++group) {
+  int64_t group = 0;  // the groups read in full, the one taken last included
+  for (; group < groups; ++group) {
     int32_t values[K];
 #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) {
@@ -154,7 +154,6 @@ template <int K, class Take>
           values[k] = static_cast<int32_t>(magnitude);
           token = p;
           p = q;
-          ++values_read;
           continue;
         }
       }
@@ -167,14 +166,16 @@ template <int K, class Take>
       type = kCharClasses[*p];
       token = nullptr;
       if (result != NumberResult::Ok) [[unlikely]] {
-        read = values_read;
+        read = group * K + k;
         return result;
       }
-      ++values_read;
     }
-    if (!take(static_cast<const int32_t*>(values))) break;
+    if (!take(static_cast<const int32_t*>(values))) {
+      ++group;
+      break;
+    }
   }
-  read = values_read;
+  read = group * K;
   pos_ = static_cast<size_t>(p - data);
   line_ = line;
   if (token != nullptr) {

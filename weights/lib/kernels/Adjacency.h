@@ -52,6 +52,7 @@ template <class Key, class Value>
 int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32_t num_keys, size_t count, Key key,
                      Value value) {
   std::fill(begin.begin(), begin.end(), 0);
+#pragma GCC unroll 4
   for (size_t i = 0; i < count; ++i) {
     int32_t k = key(i);
     if (k >= 0) ++begin[static_cast<size_t>(k)];
@@ -59,11 +60,14 @@ int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32
   // begin[k] becomes the end of list k, then the fill below moves it to the
   // start: items from the back of each list, in decreasing order.
   int32_t listed = 0;
+#pragma GCC unroll 4
   for (int32_t k = 0; k < num_keys; ++k) {
     listed += begin[k];
     begin[k] = listed;
   }
-  for (size_t i = count; i-- > 0;) {
+#pragma GCC unroll 4
+  for (size_t left = count; left > 0; --left) {
+    const size_t i = left - 1;
     int32_t k = key(i);
     if (k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k)])] = value(i);
   }
