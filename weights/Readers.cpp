@@ -108,18 +108,21 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   auto at_least_0 = [](int32_t count) { return int64_t{std::max(count, 0)}; };
   const int64_t fields =
       (with_positions ? 4 : 0) * at_least_0(nb) + (with_positions ? 8 : 3) * at_least_0(nd) + 2 * at_least_0(ne);
-  const int64_t left = in.bytes_left_at_most();
-  const bool all_fit = left >= 0 && 2 * fields - 1 <= left;
-  auto room_for = [all_fit](auto& list, int32_t count) {
+  auto input_holds = [&in](int64_t fields) {
+    const int64_t left = in.bytes_left_at_most();
+    return left >= 0 && 2 * fields - 1 <= left;
+  };
+  auto room_for = [](auto& list, int32_t count, bool all_fit) {
     list.reserve(static_cast<size_t>(std::max(all_fit ? count : std::min(count, kAhead), 0)));
   };
-  if (with_positions) room_for(record.block_positions, nb);
-  room_for(record.decisions, nd);
+  const bool all_fit = input_holds(fields);
+  if (with_positions) room_for(record.block_positions, nb, all_fit);
+  room_for(record.decisions, nd, all_fit);
   if (with_positions) {
-    room_for(record.decision_positions, nd);
-    room_for(record.decision_labels, nd);
+    room_for(record.decision_positions, nd, all_fit);
+    room_for(record.decision_labels, nd, all_fit);
   }
-  room_for(record.edges, ne);
+  room_for(record.edges, ne, all_fit);
 
   // A value a group of numbers names, for the message of a number that could
   // not be read: the record and its index from the values read, the field by
@@ -143,16 +146,19 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   // Decisions: source and target must be blocks (checked once the ignored
   // flag is read); with positions each is followed by its extent and label.
-  const char* bad_end = nullptr;  // "source" or "target" when a decision names no block
+  const char* bad_end = nullptr;  // "source" or "target" when a decision or edge names no block
   int32_t bad_block = 0;
+  // Whether source v[0] and target v[1] are blocks; if not, notes the first that is not.
+  auto both_blocks = [&](const int32_t* v) {
+    if (is_block(v[0]) && is_block(v[1])) return true;
+    bad_end = is_block(v[0]) ? "target" : "source";
+    bad_block = is_block(v[0]) ? v[1] : v[0];
+    return false;
+  };
   auto read_decisions = [&](int32_t count) __attribute__((always_inline)) {
     const int32_t first_id = nb + static_cast<int32_t>(record.decisions.size());
     result = in.read_groups<3>(count, read, [&](const int32_t* v) {
-      if (!is_block(v[0]) || !is_block(v[1])) {
-        bad_end = is_block(v[0]) ? "target" : "source";
-        bad_block = is_block(v[0]) ? v[1] : v[0];
-        return false;
-      }
+      if (!both_blocks(v)) return false;
       record.decisions.push_back(FunctionRecord::Decision{v[0], v[1], v[2] != 0});
       return true;
     });
@@ -182,11 +188,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
     }
   }
   result = in.read_groups<2>(ne, read, [&](const int32_t* v) {
-    if (!is_block(v[0]) || !is_block(v[1])) {
-      bad_end = is_block(v[0]) ? "target" : "source";
-      bad_block = is_block(v[0]) ? v[1] : v[0];
-      return false;
-    }
+    if (!both_blocks(v)) return false;
     record.edges.emplace_back(v[0], v[1]);
     return true;
   });
@@ -196,9 +198,7 @@ Status read_function_record(InputSource& in, bool with_positions, int64_t max_at
   }
   int32_t ni = 0;
   RETURN_IF_ERROR(reader.integer(ni, Field{nullptr, 0, "ignored block count"}));
-  const int64_t ignored_left = in.bytes_left_at_most();
-  const bool ignored_fit = ignored_left >= 0 && 2 * int64_t{ni} - 1 <= ignored_left;
-  record.ignored_blocks.reserve(static_cast<size_t>(std::max(ignored_fit ? ni : std::min(ni, kAhead), 0)));
+  room_for(record.ignored_blocks, ni, input_holds(at_least_0(ni)));
   result = in.read_groups<1>(ni, read, [&](const int32_t* v) {
     if (!is_block(v[0])) {
       bad_block = v[0];
