@@ -396,7 +396,7 @@ TEST(KernelsVsDefinitions, FlowGraphTestAndRepair) {
       return std::count(forward.begin(), forward.end(), true) == n &&
              std::count(backward.begin(), backward.end(), true) == n;
     };
-    ASSERT_EQ(is_single_entry_exit(successors, predecessors, table_order), passes()) << "round " << round;
+    ASSERT_EQ(is_single_entry_exit(successors, predecessors), passes()) << "round " << round;
     int32_t root = -1, leaf = -1;
     if (has_one_root_and_one_leaf(successors, predecessors, root, leaf)) {
       ASSERT_EQ(root, first_without(predecessors, table_order)) << "round " << round;
@@ -425,7 +425,7 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 35);
     Edges edges = round % 4 ? flow_edges(random, n) : random_edges(random, n);
     auto [successors, predecessors] = both_ways(n, edges);
-    if (!is_single_entry_exit(successors, predecessors, all_nodes(n))) continue;
+    if (!is_single_entry_exit(successors, predecessors)) continue;
     ++compared;
     const int32_t entry = first_without(predecessors, all_nodes(n)), exit = first_without(successors, all_nodes(n));
     std::vector<int32_t> pre_parent, post_parent, pre_search, post_search;

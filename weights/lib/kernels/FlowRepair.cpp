@@ -32,8 +32,7 @@ bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& pre
   return true;
 }
 
-bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
-                          std::span<const int32_t> /*table_order: the only root and leaf come first in any*/) {
+bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors) {
   const int32_t n = successors.size();
   int32_t entry = -1, exit = -1;
   if (!has_one_root_and_one_leaf(successors, predecessors, entry, exit)) return false;

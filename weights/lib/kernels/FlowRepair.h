@@ -29,8 +29,9 @@ int32_t first_without(const Adjacency& lists, std::span<const int32_t> table_ord
 bool has_one_root_and_one_leaf(const Adjacency& successors, const Adjacency& predecessors, int32_t& root,
                                int32_t& leaf);
 
-bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors,
-                          std::span<const int32_t> table_order);
+// One root and one leaf, every node reached from the root and the leaf
+// reached from every node. O(N + E).
+bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predecessors);
 
 // The shape of the tables the repair's order follows.
 struct RepairTables {
