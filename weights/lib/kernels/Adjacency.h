@@ -42,20 +42,25 @@ struct AdjacencyView {
   }
 };
 
+// Whether group_by_key looks at the sign of every key: a caller whose keys
+// are never negative (node ids) says so, and no item is tested.
+enum class NegativeKeys { left_out, none };
+
 // Groups items 0..count-1 by key: list k holds value(i) for every item i with
 // key(i) == k, in increasing i (a stable counting sort; items whose key is
 // negative are left out). O(count + num_keys), two passes over the items.
 // This form writes the lists into the caller's arrays: begin has
 // num_keys + 1 entries, targets room for every item not left out; returns
 // how many were listed.
-template <class Key, class Value>
+template <NegativeKeys kNegative = NegativeKeys::left_out, class Key, class Value>
 int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32_t num_keys, size_t count, Key key,
                      Value value) {
+  constexpr bool kTest = kNegative == NegativeKeys::left_out;
   std::fill(begin.begin(), begin.end(), 0);
 #pragma GCC unroll 4
   for (size_t i = 0; i < count; ++i) {
     int32_t k = key(i);
-    if (k >= 0) ++begin[static_cast<size_t>(k)];
+    if (!kTest || k >= 0) ++begin[static_cast<size_t>(k)];
   }
   // begin[k] becomes the end of list k, then the fill below moves it to the
   // start: items from the back of each list, in decreasing order.
@@ -69,22 +74,23 @@ int32_t group_by_key(std::span<int32_t> begin, std::span<int32_t> targets, int32
   for (size_t left = count; left > 0; --left) {
     const size_t i = left - 1;
     int32_t k = key(i);
-    if (k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k)])] = value(i);
+    if (!kTest || k >= 0) targets[static_cast<size_t>(--begin[static_cast<size_t>(k)])] = value(i);
   }
   begin[num_keys] = listed;
   return listed;
 }
 // The same into `lists`, reusing its arrays' room.
-template <class Key, class Value>
+template <NegativeKeys kNegative = NegativeKeys::left_out, class Key, class Value>
 void group_by_key(Adjacency& lists, int32_t num_keys, size_t count, Key key, Value value) {
   lists.begin.resize(static_cast<size_t>(num_keys) + 1);
   lists.targets.resize(count);
-  lists.targets.resize(static_cast<size_t>(group_by_key(lists.begin, lists.targets, num_keys, count, key, value)));
+  lists.targets.resize(
+      static_cast<size_t>(group_by_key<kNegative>(lists.begin, lists.targets, num_keys, count, key, value)));
 }
-template <class Key, class Value>
+template <NegativeKeys kNegative = NegativeKeys::left_out, class Key, class Value>
 Adjacency group_by_key(int32_t num_keys, size_t count, Key key, Value value) {
   Adjacency lists;
-  group_by_key(lists, num_keys, count, key, value);
+  group_by_key<kNegative>(lists, num_keys, count, key, value);
   return lists;
 }
 
@@ -101,11 +107,11 @@ bool drop_repeats(Adjacency& lists, int32_t num_values);
 template <class From, class To>
 void edge_lists(int32_t n, size_t count, From from, To to, Adjacency& by_source, Adjacency& by_target,
                 Scratch& scratch) {
-  group_by_key(by_source, n, count, from, to);
+  group_by_key<NegativeKeys::none>(by_source, n, count, from, to);
   // An edge repeated shows in both lists: without one in the first, the
   // second has none either.
   const bool repeated = drop_repeats(by_source, n, scratch);
-  group_by_key(by_target, n, count, to, from);
+  group_by_key<NegativeKeys::none>(by_target, n, count, to, from);
   if (repeated) drop_repeats(by_target, n, scratch);
 }
 template <class From, class To>
