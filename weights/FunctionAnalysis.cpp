@@ -275,8 +275,13 @@ void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32
   // The weights read the places of the post-dominator tree only.
   std::span<int32_t> index = frame.ints(n), end = frame.ints(n);
   tree_places(post_.parent, post_.order, index, end);
+  // Every member of a super block has the same weight: the first one's is
+  // asked for.
+  const std::span<uint8_t> first_member(reinterpret_cast<uint8_t*>(frame.ints((n + 3) / 4).data()), n);
+  std::fill(first_member.begin(), first_member.end(), 0);
+  for (int32_t s = 0; s < num_super_blocks(); ++s) first_member[static_cast<size_t>(members(s)[0])] = 1;
   dominance_weights(TreeView{pre_.parent, pre_.order, {}, {}}, TreeView{post_.parent, post_.order, index, end}, counted,
-                    by_attribute, w->scratch);
+                    first_member, by_attribute, w->scratch);
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
 
