@@ -1,8 +1,9 @@
 // Immediate dominators of a graph from a root, by Lengauer and Tarjan with
-// path compression (the simple LINK), over depth-first numbers so that the
-// main loops run through memory in order. Immediate dominators are unique, so
-// the result does not depend on the order of the lists.
-// Cost: O(E log N) time; 12 integers per node of working memory, the
+// the simple LINK and path halving (eval compresses the path it climbs in
+// the same pass), over depth-first numbers so that the main loops run through
+// memory in order. Immediate dominators are unique, so the result does not
+// depend on the order of the lists.
+// Cost: O(E log N) time; 11 integers per node of working memory, the
 // search's stack included.
 #pragma once
 
