@@ -23,7 +23,8 @@ constexpr ptrdiff_t kAncestor = 0, kDom = 1, kKey = 2;
 // (number[n], past the nodes, which stays 0, for the root) as forest parent,
 // 0 as dominator, and k as label and best (what a vertex not yet linked
 // stands for). A vertex met again from another node (one with more than one
-// predecessor) gets 1 as dominator instead. Writes the nodes in the order it
+// predecessor) gets instead that node's number as dominator, or -1 when it
+// is met again more than once. Writes the nodes in the order it
 // leaves them to `left`; `room` is the walk's stack (two integers a node).
 // Returns how many it numbered. Kept out of line, so that the linking loops'
 // values do not crowd the walk's registers.
@@ -37,7 +38,8 @@ constexpr ptrdiff_t kAncestor = 0, kDom = 1, kKey = 2;
       [&](int32_t w, int32_t from) {
         const int32_t seen = number[w];
         if (seen != 0) {
-          forest[4 * static_cast<ptrdiff_t>(seen) + kDom] = 1;
+          int32_t& other = forest[4 * static_cast<ptrdiff_t>(seen) + kDom];
+          other = number[from] | -static_cast<int32_t>(other != 0);
           return false;
         }
         counted += 0x100000001u;
@@ -79,8 +81,9 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   int32_t* const order = search_order.empty() ? spare : search_order.data();
   int32_t* const left = finish_order.empty() ? spare + size : finish_order.data();
   auto ancestor = [forest](ptrdiff_t x) -> int32_t& { return forest[4 * x + kAncestor]; };
-  // before linking, nonzero when more than one predecessor; after, minus a
-  // vertex whose dominator it is until the last pass settles it
+  // before linking, the search's mark of more predecessors (see above);
+  // after, minus a vertex whose dominator it is until the last pass settles
+  // it
   auto dom = [forest](ptrdiff_t x) -> int32_t& { return forest[4 * x + kDom]; };
   auto key = [forest](ptrdiff_t x) {
     uint64_t value;
@@ -137,13 +140,19 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     if ((more | bucket_head(w - 1)) == 0) continue;
     if (more != 0) {
       // Else the least over the predecessors of eval's best (a predecessor
-      // not yet in the forest stands for its own number). A vertex whose
-      // semidominator is not its parent waits in the semidominator's bucket
-      // (the parent's goes to a bucket that is never looked at).
-      int32_t least = static_cast<int32_t>(w);
-      for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
-           ++in) {
-        least = std::min(least, static_cast<int32_t>(eval(number[*in], static_cast<int32_t>(w) + 1) >> 32));
+      // not yet in the forest stands for its own number): the parent's and
+      // the search's other one, or, when it met more, those of the whole
+      // list. A vertex whose semidominator is not its parent waits in the
+      // semidominator's bucket (the parent's goes to a bucket that is never
+      // looked at).
+      int32_t least = p;
+      if (more > 0) {
+        least = std::min(least, static_cast<int32_t>(eval(more, static_cast<int32_t>(w) + 1) >> 32));
+      } else {
+        for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
+             ++in) {
+          least = std::min(least, static_cast<int32_t>(eval(number[*in], static_cast<int32_t>(w) + 1) >> 32));
+        }
       }
       best(w) = least;
       const int32_t bucket = least == p ? -1 : least;
