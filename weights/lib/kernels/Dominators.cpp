@@ -17,6 +17,9 @@ namespace {
 // gives the same dominators, so ties may go either way.
 constexpr ptrdiff_t kAncestor = 0, kDom = 1, kKey = 2;
 
+// The lesser key, chosen without a branch (either is as likely).
+inline uint64_t least(uint64_t a, uint64_t b) { return __builtin_expect_with_probability(b < a, 1, 0.5) ? b : a; }
+
 // The depth-first search from the root that numbers the vertices 1, 2, ...
 // as it enters them: number[v] (by node, zeros before); order[k - 1] the
 // node numbered k; and the forest entry of k: its search parent's number
@@ -100,24 +103,26 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   if (count != n) return false;
 
   // Vertices are linked in decreasing numbers, so while w is being linked
-  // those above it are in the forest and those below it are not. The key of
-  // the path from v up to its forest root (root excluded), with path
-  // halving: each vertex passed on the way takes its parent's key into its
-  // own and skips to its grandparent. Vertices from `linked` up are in the
-  // forest; one below is its own key.
+  // those above it are in the forest and those below it are not. eval: the
+  // least key on the path from x up to its forest root, with path halving:
+  // each vertex passed on the way takes its parent's key into its own and
+  // skips to its grandparent. Vertices from `linked` up are in the forest;
+  // one below is its own key. The root's key may count as well, so no step
+  // asks whether the grandparent is the root: when w's predecessors are
+  // evaluated (linked = w + 1) the root r of a predecessor u above w reaches
+  // w through the search tree down to u and the edge from u, all above w,
+  // so w's semidominator is at most r anyway (and r = w holds w's parent as
+  // best); when the bucket of q = w - 1 is emptied the root is q, with q as
+  // best and label, which wins no comparison that decides a dominator.
   auto eval = [&](ptrdiff_t x, int32_t linked) {
     uint64_t found = key(x);
-    int32_t a = ancestor(x);
-    while (a >= linked) {
-      const uint64_t merged = std::min(key(x), key(a));
+    for (int32_t a = ancestor(x); a >= linked; a = ancestor(x)) {
+      const uint64_t above = key(a);
       const int32_t g = ancestor(a);
-      set_key(x, merged);
+      set_key(x, least(key(x), above));
       ancestor(x) = g;
-      found = std::min(found, merged);
-      if (g < linked) break;
+      found = least(found, least(above, key(g)));
       x = g;
-      found = std::min(found, key(x));
-      a = ancestor(x);
     }
     return found;
   };
