@@ -160,7 +160,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         }
       }
       best(w) = least;
-      const int32_t bucket = least == p ? -1 : least;
+      const int32_t bucket = least | -static_cast<int32_t>(least == p);
       bucket_next(w) = bucket_head(bucket);
       bucket_head(bucket) = static_cast<int32_t>(w);
     }
