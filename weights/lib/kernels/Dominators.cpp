@@ -9,10 +9,10 @@
 namespace {
 
 // A linked vertex's entry in the forest, four integers by depth-first
-// number: its forest parent, its dominator (by number, see below), and the
-// key label | best << 32 read and written as one 64-bit value, so that the
-// least of two keys (least best, then least label) is one comparison without
-// a branch. label: a vertex of least semidominator on the path from the
+// number: its forest parent, a mark (see `dom` below), and the key
+// label | best << 32 read and written as one 64-bit value, so that the least
+// of two keys (least best, then least label) is one comparison without a
+// branch. label: a vertex of least semidominator on the path from the
 // vertex up to its forest root; best: that semidominator. Any such vertex
 // gives the same dominators, so ties may go either way.
 constexpr ptrdiff_t kAncestor = 0, kDom = 1, kKey = 2;
@@ -24,13 +24,13 @@ inline uint64_t least(uint64_t a, uint64_t b) { return __builtin_expect_with_pro
 // as it enters them: number[v] (by node, zeros before); order[k - 1] the
 // node numbered k; and the forest entry of k: its search parent's number
 // (number[n], past the nodes, which stays 0, for the root) as forest parent,
-// 0 as dominator, and k as label and best (what a vertex not yet linked
-// stands for). A vertex met again from another node (one with more than one
-// predecessor) gets instead that node's number as dominator, or -1 when it
-// is met again more than once. Writes the nodes in the order it
-// leaves them to `left`; `room` is the walk's stack (two integers a node).
-// Returns how many it numbered. Kept out of line, so that the linking loops'
-// values do not crowd the walk's registers.
+// 0 as mark, and k as label and best (what a vertex not yet linked stands
+// for). A vertex met again from another node (one with more than one
+// predecessor) gets instead that node's number as mark, or -1 when it is
+// met again more than once. Writes the nodes in the order it leaves them to
+// `left`; `room` is the walk's stack (two integers a node). Returns how many
+// it numbered. Kept out of line, so that the linking loops' values do not
+// crowd the walk's registers.
 [[gnu::noinline]] int32_t number_vertices(const Adjacency& next, int32_t root, int32_t* number, int32_t* order,
                                           int32_t* forest, std::span<int32_t> room, int32_t* left) {
   ArrayStack stack(room);
@@ -85,8 +85,8 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
   int32_t* const left = finish_order.empty() ? spare + size : finish_order.data();
   auto ancestor = [forest](ptrdiff_t x) -> int32_t& { return forest[4 * x + kAncestor]; };
   // before linking, the search's mark of more predecessors (see above);
-  // after, minus a vertex whose dominator it is until the last pass settles
-  // it
+  // after, minus a vertex whose dominator it is (when the last pass takes
+  // it), else not negative
   auto dom = [forest](ptrdiff_t x) -> int32_t& { return forest[4 * x + kDom]; };
   auto key = [forest](ptrdiff_t x) {
     uint64_t value;
@@ -140,7 +140,6 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     const int32_t p = ancestor(w);
     const int32_t more = dom(w);
     best(w) = p;
-    dom(w) = p;
     idom[node] = node_at(p);
     if ((more | bucket_head(w - 1)) == 0) continue;
     if (more != 0) {
@@ -160,6 +159,7 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         }
       }
       best(w) = least;
+      dom(w) = 0;
       const int32_t bucket = least | -static_cast<int32_t>(least == p);
       bucket_next(w) = bucket_head(bucket);
       bucket_head(bucket) = static_cast<int32_t>(w);
@@ -177,16 +177,12 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
         dom(v) = -static_cast<int32_t>(found & 0xffffffffu);
         first_deferred = std::min(first_deferred, v);
       } else {
-        dom(v) = static_cast<int32_t>(q);
         idom[node_at(v)] = node_at(q);
       }
     }
   }
   for (int32_t w = first_deferred; w <= n; ++w) {
-    if (dom(w) < 0) {
-      dom(w) = dom(-dom(w));
-      idom[node_at(w)] = node_at(dom(w));
-    }
+    if (dom(w) < 0) idom[node_at(w)] = idom[node_at(-dom(w))];
   }
   return true;
 }
