@@ -141,7 +141,6 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
     const int32_t more = dom(w);
     best(w) = p;
     idom[node] = node_at(p);
-    if ((more | bucket_head(w - 1)) == 0) continue;
     if (more != 0) {
       // Else the least over the predecessors of eval's best (a predecessor
       // not yet in the forest stands for its own number): the parent's and
