@@ -148,18 +148,18 @@ bool immediate_dominators(const Adjacency& next, const Adjacency& previous, int3
       // list. A vertex whose semidominator is not its parent waits in the
       // semidominator's bucket (the parent's goes to a bucket that is never
       // looked at).
-      int32_t least = p;
+      int32_t semi = p;
       if (more > 0) {
-        least = std::min(least, static_cast<int32_t>(eval(more, static_cast<int32_t>(w) + 1) >> 32));
+        semi = std::min(semi, static_cast<int32_t>(eval(more, static_cast<int32_t>(w) + 1) >> 32));
       } else {
         for (const int32_t* in = into.targets + into.first(node), *end = into.targets + into.last(node); in != end;
              ++in) {
-          least = std::min(least, static_cast<int32_t>(eval(number[*in], static_cast<int32_t>(w) + 1) >> 32));
+          semi = std::min(semi, static_cast<int32_t>(eval(number[*in], static_cast<int32_t>(w) + 1) >> 32));
         }
       }
-      best(w) = least;
+      best(w) = semi;
       dom(w) = 0;
-      const int32_t bucket = least | -static_cast<int32_t>(least == p);
+      const int32_t bucket = semi | -static_cast<int32_t>(semi == p);
       bucket_next(w) = bucket_head(bucket);
       bucket_head(bucket) = static_cast<int32_t>(w);
     }
