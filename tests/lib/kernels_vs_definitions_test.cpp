@@ -384,7 +384,7 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAsTheTwoWalksMakeThem) {
   std::mt19937 random(7);
   int64_t large_parts = 0;
   for (int round = 0; round < 2000; ++round) {
-    const int32_t n = 1 + static_cast<int32_t>(random() % 40);
+    const int32_t n = static_cast<int32_t>(random() % 41);  // the empty graph too
     Edges edges = random_edges(random, n);
     if (round % 2 == 1) {  // more edges back: larger parts
       for (int32_t e = 0; e < n; ++e) {

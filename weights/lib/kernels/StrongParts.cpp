@@ -51,7 +51,11 @@ namespace {
           second[count] = size == 2 ? open[top - 1] : -1 - (size > 2);
           ++count;
           closed += size;
-          for (int32_t i = at - 1; i < top; ++i) place[open[i]] = mark;
+          // The first and last member (one node twice in a part of one),
+          // then the members between.
+          place[v] = mark;
+          place[open[top - 1]] = mark;
+          for (int32_t i = at; i < top - 1; ++i) place[open[i]] = mark;
           top = at - 1;
         });
   }
