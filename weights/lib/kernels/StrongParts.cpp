@@ -13,8 +13,8 @@ namespace {
 // an edge to an open node drops those above it (they all lie on one cycle
 // with it), and the walk leaving the node at the top closes its part: the
 // open nodes from it up. roots[t] is the t-th part's first-entered node;
-// second[t] the other member of a part of two, -1 for a part of one, -2 for
-// a larger one. Returns the number of parts. Kept out of line: inlined, the
+// second[t] the last member of a part of one or two (of one: that node
+// again), -1 for a larger one. Returns the number of parts. Kept out of line: inlined, the
 // walk's loop runs short of registers.
 [[gnu::noinline]] int32_t close_parts(const Adjacency& successors, std::span<const int32_t> table_order, int32_t* place,
                                       int32_t* open, int32_t* bounds, int32_t* roots, int32_t* second,
@@ -48,7 +48,7 @@ namespace {
           const int32_t size = top - (at - 1);
           const int32_t mark = n + count;
           roots[count] = v;
-          second[count] = size == 2 ? open[top - 1] : -1 - (size > 2);
+          second[count] = size > 2 ? -1 : open[top - 1];
           ++count;
           closed += size;
           // The first and last member (one node twice in a part of one),
@@ -79,14 +79,13 @@ namespace {
     const int32_t t = order[k];
     const int32_t root = roots[t];
     const int32_t other = second[t];
-    if (other >= -1) {
-      // The other, or the root again in the same place.
-      const int32_t two = other >= 0;
-      const int32_t last = two ? other : root;
+    if (other >= 0) {
+      // In a part of one, the root again in the same place.
+      const int32_t two = other != root;
       members[placed] = root;
       part[root] = k;
-      members[placed + two] = last;
-      part[last] = k;
+      members[placed + two] = other;
+      part[other] = k;
       placed += 1 + two;
     } else {
       const int32_t mark = n + t;
@@ -112,8 +111,8 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
   static_cast<void>(num_buckets);  // the roots tell the buckets in use
   Scratch::Frame frame(scratch);
   parts.part.resize(n);
-  int32_t* const low = parts.part.data();
-  std::fill(low, low + n, 0);
+  int32_t* const place = parts.part.data();
+  std::fill(place, place + n, 0);
   int32_t* const roots = frame.ints(n).data();
   int32_t* const second = frame.ints(n).data();
   int32_t count;
@@ -121,7 +120,7 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
     Scratch::Frame walk(scratch);
     int32_t* const open = walk.ints(n).data();
     int32_t* const bounds = walk.ints(n).data();
-    count = close_parts(successors, table_order, low, open, bounds, roots, second, walk.ints(2 * n));
+    count = close_parts(successors, table_order, place, open, bounds, roots, second, walk.ints(2 * n));
   }
   // The bucket of each part's first member, by closing number; and past the
   // last bucket one lies in (a small graph uses few).
