@@ -2,9 +2,10 @@
 // thousand random graphs of up to 40 nodes: grouping against a stable sort,
 // depth-first orders against the recursive walk, immediate dominators against
 // "x dominates v when v cannot be reached without x", strongly connected
-// parts against mutual reachability, tree orders against the parent chains,
-// the flow graph test against its three conditions, and the dominance weights
-// against the sets they count.
+// parts against mutual reachability and their numbering and member order
+// against the two recursive walks that define them, tree orders against the
+// parent chains, the flow graph test against its three conditions, and the
+// dominance weights against the sets they count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
