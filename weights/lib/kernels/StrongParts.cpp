@@ -14,8 +14,8 @@ namespace {
 // with it), and the walk leaving the node at the top closes its part: the
 // open nodes from it up. roots[t] is the t-th part's first-entered node;
 // second[t] the last member of a part of one or two (of one: that node
-// again), -1 for a larger one. Returns the number of parts. Kept out of line: inlined, the
-// walk's loop runs short of registers.
+// again), -1 for a larger one. Returns the number of parts. Kept out of
+// line: inlined, the walk's loop runs short of registers.
 [[gnu::noinline]] int32_t close_parts(const Adjacency& successors, std::span<const int32_t> table_order, int32_t* place,
                                       int32_t* open, int32_t* bounds, int32_t* roots, int32_t* second,
                                       std::span<int32_t> room) {
