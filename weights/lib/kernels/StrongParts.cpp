@@ -14,8 +14,9 @@ namespace {
 // with it), and the walk leaving the node at the top closes its part: the
 // open nodes from it up. roots[t] is the t-th part's first-entered node;
 // second[t] the last member of a part of one or two (of one: that node
-// again), -1 for a larger one. Returns the number of parts. Kept out of
-// line: inlined, the walk's loop runs short of registers.
+// again); for a part of three, -2 minus the sum of its other two members;
+// -1 for a larger one. Returns the number of parts. Kept out of line:
+// inlined, the walk's loop runs short of registers.
 [[gnu::noinline]] int32_t close_parts(const Adjacency& successors, std::span<const int32_t> table_order, int32_t* place,
                                       int32_t* open, int32_t* bounds, int32_t* roots, int32_t* second,
                                       std::span<int32_t> room) {
@@ -48,7 +49,7 @@ namespace {
           const int32_t size = top - (at - 1);
           const int32_t mark = n + count;
           roots[count] = v;
-          second[count] = size > 2 ? -1 : open[top - 1];
+          second[count] = size > 3 ? -1 : size == 3 ? -2 - (open[at] + open[at + 1]) : open[top - 1];
           ++count;
           closed += size;
           // The first and last member (one node twice in a part of one),
@@ -63,11 +64,13 @@ namespace {
 }
 
 // Lays the parts out in the order `order` numbers them (order[k]: the closing
-// number of part k), each told its number. A part of one or two members is
-// its first-entered node, then the other; a larger one is walked from its
+// number of part k), each told its number. A part is walked from its
 // first-entered node over predecessors, entering the nodes still marked as
-// its own (n + its closing number). Out of line for the same reason as the
-// forward walk.
+// its own (n + its closing number); a part of up to three members needs no
+// walk, its order being set by its first step: a part of one or two is its
+// first-entered node, then the other; a part of three is its first-entered
+// node, the first of that node's predecessors in the part, then the third.
+// Out of line for the same reason as the forward walk.
 [[gnu::noinline]] void lay_out(const Adjacency& predecessors, std::span<const int32_t> order, const int32_t* roots,
                                const int32_t* second, int32_t n, int32_t* part, int32_t* members, int32_t* begin,
                                std::span<int32_t> room) {
@@ -87,6 +90,21 @@ namespace {
       members[placed + two] = other;
       part[other] = k;
       placed += 1 + two;
+    } else if (other <= -2) {
+      const int32_t mark = n + t;
+      int32_t p = -1;  // found: the part holds a predecessor of its first node
+      for (int32_t c : predecessors[root]) {
+        if (part[c] == mark && c != root) {
+          p = c;
+          break;
+        }
+      }
+      const int32_t q = -2 - other - p;
+      members[placed] = root;
+      members[placed + 1] = p;
+      members[placed + 2] = q;
+      part[root] = part[p] = part[q] = k;
+      placed += 3;
     } else {
       const int32_t mark = n + t;
       depth_first(

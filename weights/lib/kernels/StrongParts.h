@@ -5,17 +5,17 @@
 // the first of their part: an edge to an open node drops the places above it
 // (a cycle joins them), and leaving the node whose place is on top closes it
 // and every open node entered after it. Then the parts are numbered and laid
-// out; a part of three or more members is walked backward from its
-// first-entered node (predecessors in list order, over its own members).
+// out; a part of four or more members is walked backward from its
+// first-entered node (predecessors in list order, over its own members),
+// where in a smaller one the first step of that walk settles the order.
 // Order: members in the order that backward walk reaches them (the first
-// member is the node the forward walk entered first, the other member of a
-// part of two comes second); parts numbered by the bucket of their first
-// member, parts of one bucket in the reverse of the order the walk closed
-// them. That is the numbering and order of the two-walk method: a post-order
-// over successors, then backward walks over nodes not yet in a part in the
-// reverse of that post-order.
+// member is the node the forward walk entered first); parts numbered by the
+// bucket of their first member, parts of one bucket in the reverse of the
+// order the walk closed them. That is the numbering and order of the
+// two-walk method: a post-order over successors, then backward walks over
+// nodes not yet in a part in the reverse of that post-order.
 // Cost: O(N + E + buckets): one walk over every node and edge, then one over
-// the parts of three or more members and their predecessors; about 6 N
+// the parts of four or more members and their predecessors; about 6 N
 // integers of working memory, the walk's stack (two integers a node)
 // included.
 #pragma once
