@@ -510,14 +510,25 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     std::vector<uint8_t> counted(static_cast<size_t>(n));
     for (uint8_t& c : counted) c = random() % 3 != 0;
     std::vector<int32_t> weights;
-    dominance_weights(TreeView{pre_parent, pre.order, {}, {}},  // the dominator tree's places are not read
-                      TreeView{post_parent, post.order, post.index, post.end}, counted, weights);
+    const TreeView pre_view{pre_parent, pre.order, {}, {}};  // the dominator tree's places are not read
+    const TreeView post_view{post_parent, post.order, post.index, post.end};
+    dominance_weights(pre_view, post_view, counted, weights);
+    // Asked for some nodes only (as for one member of each super block):
+    // those get the same weights.
+    std::vector<uint8_t> wanted(static_cast<size_t>(n));
+    for (uint8_t& w : wanted) w = random() % 3 == 0;
+    std::vector<int32_t> some(static_cast<size_t>(n), 0);
+    Scratch scratch;
+    dominance_weights(pre_view, post_view, counted, wanted, some, scratch);
     auto dominates = dominance(as_lists(successors), entry);
     auto post_dominates = dominance(as_lists(predecessors), exit);
     for (int32_t v = 0; v < n; ++v) {
       int32_t expected = 0;
       for (int32_t x = 0; x < n; ++x) expected += counted[x] && (dominates[x][v] || post_dominates[x][v]);
       ASSERT_EQ(weights[v], expected) << "node " << v << ", round " << round;
+      if (wanted[v]) {
+        ASSERT_EQ(some[v], expected) << "wanted node " << v << ", round " << round;
+      }
     }
   }
   EXPECT_GT(compared, 300);
