@@ -268,6 +268,22 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
 }
 
 void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32_t> by_super_block) const {
+  // What the weights read of this function (the kept block with both trees
+  // and the members, the members' starts, the counted marks) was made long
+  // before, a module's functions being all built first, and is no longer in
+  // the cache. Asking for all of it at once lets those loads overlap, where
+  // the passes below would wait for each line in turn. Of the kept block at
+  // most the first 16 KB is asked for, and of the two short arrays their
+  // first and last lines (all of them in most functions): past that the
+  // passes' sequential reads keep the hardware fetching ahead.
+  const char* const kept = reinterpret_cast<const char*>(store_.get());
+  const size_t kept_bytes = std::min<size_t>(store_size_ * sizeof(int32_t), 16384);
+  for (size_t k = 0; k < kept_bytes; k += 64) __builtin_prefetch(kept + k);
+  for (std::span<const std::byte> array : {std::as_bytes(std::span(member_begin_)), std::as_bytes(counted)}) {
+    if (array.empty()) continue;
+    __builtin_prefetch(array.data());
+    __builtin_prefetch(&array.back());
+  }
   const WorkspaceLease w(num_attributes());
   Scratch::Frame frame(w->scratch);
   const size_t n = static_cast<size_t>(num_attributes());
@@ -275,8 +291,13 @@ void FunctionAnalysis::weights(std::span<const uint8_t> counted, std::span<int32
   // The weights read the places of the post-dominator tree only.
   std::span<int32_t> index = frame.ints(n), end = frame.ints(n);
   tree_places(post_.parent, post_.order, index, end);
+  // Every member of a super block has the same weight: the first one's is
+  // asked for.
+  const std::span<uint8_t> first_member(reinterpret_cast<uint8_t*>(frame.ints((n + 3) / 4).data()), n);
+  std::fill(first_member.begin(), first_member.end(), 0);
+  for (int32_t s = 0; s < num_super_blocks(); ++s) first_member[static_cast<size_t>(members(s)[0])] = 1;
   dominance_weights(TreeView{pre_.parent, pre_.order, {}, {}}, TreeView{post_.parent, post_.order, index, end}, counted,
-                    by_attribute, w->scratch);
+                    first_member, by_attribute, w->scratch);
   for (int32_t s = 0; s < num_super_blocks(); ++s) by_super_block[s] = by_attribute[members(s)[0]];
 }
 

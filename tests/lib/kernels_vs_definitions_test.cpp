@@ -2,9 +2,10 @@
 // thousand random graphs of up to 40 nodes: grouping against a stable sort,
 // depth-first orders against the recursive walk, immediate dominators against
 // "x dominates v when v cannot be reached without x", strongly connected
-// parts against mutual reachability, tree orders against the parent chains,
-// the flow graph test against its three conditions, and the dominance weights
-// against the sets they count.
+// parts against mutual reachability and their numbering and member order
+// against the two recursive walks that define them, tree orders against the
+// parent chains, the flow graph test against its three conditions, and the
+// dominance weights against the sets they count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +360,79 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
   }
 }
 
+// The parts, numbering and member order by the two-walk definition, written
+// plainly: a recursive post-order over successors from every node in table
+// order; then, in the reverse of that post-order, a recursive walk over
+// predecessors (list order) from every node not yet in a part, over nodes
+// not yet in one; parts renumbered by the bucket of their first member,
+// stable. Returns the parts' members, part by part.
+Lists two_walk_parts(const Lists& next, const Lists& back, const std::vector<int32_t>& table_order,
+                     const std::vector<int32_t>& bucket) {
+  const size_t n = next.size();
+  std::vector<bool> seen(n, false);
+  std::vector<int32_t> finished;
+  std::function<void(int32_t)> forward = [&](int32_t v) {
+    if (seen[v]) return;
+    seen[v] = true;
+    for (int32_t w : next[v]) forward(w);
+    finished.push_back(v);
+  };
+  for (int32_t v : table_order) forward(v);
+  std::vector<bool> placed(n, false);
+  Lists made;
+  std::function<void(int32_t)> backward = [&](int32_t v) {
+    if (placed[v]) return;
+    placed[v] = true;
+    made.back().push_back(v);
+    for (int32_t u : back[v]) backward(u);
+  };
+  for (size_t i = n; i-- > 0;) {
+    if (placed[finished[i]]) continue;
+    made.emplace_back();
+    backward(finished[i]);
+  }
+  std::stable_sort(made.begin(), made.end(), [&](const auto& a, const auto& b) { return bucket[a[0]] < bucket[b[0]]; });
+  return made;
+}
+
+// The kernel's parts exactly as the two walks make them, on graphs whose
+// parts are made out of table order, whose first members lie in several
+// buckets, with self-edges and several walk starts; sparse graphs (mostly
+// parts of one member) and dense ones (large parts).
+TEST(KernelsVsDefinitions, StronglyConnectedPartsAsTheTwoWalksMakeThem) {
+  std::mt19937 random(7);
+  int64_t large_parts = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const int32_t n = static_cast<int32_t>(random() % 41);  // the empty graph too
+    Edges edges = random_edges(random, n);
+    if (round % 2 == 1) {  // more edges back: larger parts
+      for (int32_t e = 0; e < n; ++e) {
+        edges.emplace_back(static_cast<int32_t>(random() % static_cast<uint32_t>(n)),
+                           static_cast<int32_t>(random() % static_cast<uint32_t>(n)));
+      }
+    }
+    auto [successors, predecessors] = both_ways(n, edges);
+    const int32_t buckets = 1 + static_cast<int32_t>(random() % 7);
+    std::vector<int32_t> bucket(static_cast<size_t>(n));
+    for (int32_t& b : bucket) b = static_cast<int32_t>(random() % static_cast<uint32_t>(buckets));
+    std::vector<int32_t> table_order = all_nodes(n);
+    std::shuffle(table_order.begin(), table_order.end(), random);
+    std::stable_sort(table_order.begin(), table_order.end(),
+                     [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
+    const Lists expected = two_walk_parts(as_lists(successors), as_lists(predecessors), table_order, bucket);
+    const Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, buckets);
+    ASSERT_EQ(parts.count(), static_cast<int32_t>(expected.size())) << "round " << round;
+    for (int32_t k = 0; k < parts.count(); ++k) {
+      const std::span<const int32_t> members = parts.members_of(k);
+      ASSERT_EQ(std::vector<int32_t>(members.begin(), members.end()), expected[k])
+          << "round " << round << " part " << k;
+      for (int32_t v : members) ASSERT_EQ(parts.part[v], k);
+      large_parts += members.size() >= 3;
+    }
+  }
+  EXPECT_GT(large_parts, 1000);
+}
+
 // The analysis lists every node's predecessors at fixed places, the node
 // itself standing in for a missing one: the backward walks must never follow
 // such a loop, wherever in a list it stands, or the parts would change.
@@ -454,14 +528,25 @@ TEST(KernelsVsDefinitions, DominanceWeightsCountBothTrees) {
     std::vector<uint8_t> counted(static_cast<size_t>(n));
     for (uint8_t& c : counted) c = random() % 3 != 0;
     std::vector<int32_t> weights;
-    dominance_weights(TreeView{pre_parent, pre.order, {}, {}},  // the dominator tree's places are not read
-                      TreeView{post_parent, post.order, post.index, post.end}, counted, weights);
+    const TreeView pre_view{pre_parent, pre.order, {}, {}};  // the dominator tree's places are not read
+    const TreeView post_view{post_parent, post.order, post.index, post.end};
+    dominance_weights(pre_view, post_view, counted, weights);
+    // Asked for some nodes only (as for one member of each super block):
+    // those get the same weights.
+    std::vector<uint8_t> wanted(static_cast<size_t>(n));
+    for (uint8_t& w : wanted) w = random() % 3 == 0;
+    std::vector<int32_t> some(static_cast<size_t>(n), 0);
+    Scratch scratch;
+    dominance_weights(pre_view, post_view, counted, wanted, some, scratch);
     auto dominates = dominance(as_lists(successors), entry);
     auto post_dominates = dominance(as_lists(predecessors), exit);
     for (int32_t v = 0; v < n; ++v) {
       int32_t expected = 0;
       for (int32_t x = 0; x < n; ++x) expected += counted[x] && (dominates[x][v] || post_dominates[x][v]);
       ASSERT_EQ(weights[v], expected) << "node " << v << ", round " << round;
+      if (wanted[v]) {
+        ASSERT_EQ(some[v], expected) << "wanted node " << v << ", round " << round;
+      }
     }
   }
   EXPECT_GT(compared, 300);

@@ -1,12 +1,23 @@
-// The strongly connected parts of a graph, by two depth-first walks (Kosaraju):
-// a post-order over successors from every node in `table_order`, then, in the
-// reverse of that post-order, a backward walk (predecessors in list order)
-// from every node not yet in a part, over nodes not yet in a part.
-// Order: members in the order their backward walk reaches them (the first
-// member is the walk's start); parts numbered by the bucket of their first
-// member, parts of one bucket in the order the walks made them.
-// Cost: O(N + E + buckets); about 6 N integers of working memory, the walks'
-// stacks (two integers a node each) included.
+// The strongly connected parts of a graph, by one depth-first walk over
+// successors (from every node not yet entered, in `table_order`) that closes
+// each part as it leaves the part's first-entered node. The walk keeps the
+// open nodes in the order entered, and the places of those that may still be
+// the first of their part: an edge to an open node drops the places above it
+// (a cycle joins them), and leaving the node whose place is on top closes it
+// and every open node entered after it. Then the parts are numbered and laid
+// out; a part of four or more members is walked backward from its
+// first-entered node (predecessors in list order, over its own members),
+// where in a smaller one the first step of that walk settles the order.
+// Order: members in the order that backward walk reaches them (the first
+// member is the node the forward walk entered first); parts numbered by the
+// bucket of their first member, parts of one bucket in the reverse of the
+// order the walk closed them. That is the numbering and order of the
+// two-walk method: a post-order over successors, then backward walks over
+// nodes not yet in a part in the reverse of that post-order.
+// Cost: O(N + E + buckets): one walk over every node and edge, then one over
+// the parts of four or more members and their predecessors; about 6 N
+// integers of working memory, the walk's stack (two integers a node)
+// included.
 #pragma once
 
 #include <cstdint>

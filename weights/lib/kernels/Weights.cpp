@@ -46,7 +46,7 @@ void path_sums(const TreeView& tree, std::span<const uint8_t> counted, std::span
 }
 
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
-                       std::span<int32_t> weights, Scratch& scratch) {
+                       std::span<const uint8_t> wanted, std::span<int32_t> weights, Scratch& scratch) {
   const size_t n = pre.parent.size();
   if (n == 0) return;
   Scratch::Frame frame(scratch);
@@ -92,7 +92,8 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
         ++outside;  // v itself, taken away again by the query
       }
     }
-    weights[v] += outside - (in_fenwick > 0 ? fenwick.at(post.index[v]) : 0);
+    // (One test for both: whether v is wanted is no more predictable.)
+    weights[v] += outside - (((wanted[v] != 0) & (in_fenwick > 0)) ? fenwick.at(post.index[v]) : 0);
     last = v;
   }
 }
@@ -100,6 +101,7 @@ void dominance_weights(const TreeView& pre, const TreeView& post, std::span<cons
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
                        std::vector<int32_t>& weights) {
   weights.assign(pre.parent.size(), 0);
+  const std::vector<uint8_t> every(pre.parent.size(), 1);
   Scratch scratch;
-  dominance_weights(pre, post, counted, weights, scratch);
+  dominance_weights(pre, post, counted, every, weights, scratch);
 }

@@ -18,7 +18,9 @@
 // The first two are sums down each tree; the third is found by walking the
 // dominator tree in pre-order while a Fenwick tree over the post-dominator
 // tree's pre-order holds the current dominator path.
-// Cost: O(N log N) time, N + 1 integers of working memory.
+// Cost: O(N log N) time (O(N) plus O(log N) for each wanted node and each
+// path node that goes into the Fenwick tree), N + 1 integers of working
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +45,14 @@ struct TreeView {
 void path_sums(const TreeView& tree, std::span<const uint8_t> counted, std::span<int32_t> out);
 
 // weights[v]: counted nodes (counted[x] != 0) that dominate or post-dominate
-// v, given the dominator tree `pre` and the post-dominator tree `post`.
-// Of `pre` only the parents and the order are read (its places may be
-// empty). `weights` has one entry per node.
+// v, given the dominator tree `pre` and the post-dominator tree `post`, for
+// every node v with wanted[v] != 0 (the other entries are left holding
+// partial sums: a caller that needs one node of each super block asks for
+// those only, and the Fenwick tree is read only for them). Of `pre` only the
+// parents and the order are read (its places may be empty). `weights` and
+// `wanted` have one entry per node.
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
-                       std::span<int32_t> weights, Scratch& scratch);
+                       std::span<const uint8_t> wanted, std::span<int32_t> weights, Scratch& scratch);
+// The same for every node.
 void dominance_weights(const TreeView& pre, const TreeView& post, std::span<const uint8_t> counted,
                        std::vector<int32_t>& weights);
