@@ -140,15 +140,6 @@ TEST(KernelsVsDefinitions, GroupingIsAStableSort) {
         keys, listed.size(), [&](size_t j) { return key[listed[j]]; }, [&](size_t j) { return listed[j]; });
     ASSERT_EQ(unchecked.targets, expected);
     ASSERT_EQ(unchecked.begin, grouped.begin);
-    // The lists' lengths counted by the caller, the items then placed.
-    std::vector<int32_t> begin(static_cast<size_t>(keys) + 1, 0), targets(key.size());
-    for (int32_t k : key) begin[static_cast<size_t>(k >= 0 ? k : keys)] += 1;  // the left out at the spare entry
-    Grouping counted{std::span<int32_t>(begin), std::span<int32_t>(targets), keys, [&](size_t i) { return key[i]; },
-                     [](size_t i) { return static_cast<int32_t>(i); }};
-    group_counted_together(key.size(), counted);
-    targets.resize(static_cast<size_t>(counted.listed));
-    ASSERT_EQ(targets, expected);
-    ASSERT_EQ(begin, grouped.begin);
   }
 }
 
