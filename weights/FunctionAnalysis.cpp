@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "weights/hash.h"
@@ -78,59 +77,28 @@ void flow_table_order(std::span<int32_t> order, std::span<int32_t> bucket) {
 }
 
 // Whether u comes before v in the table order, whose buckets `bucket` holds.
-bool earlier_in_table(int32_t u, int32_t v, const int32_t* bucket) {
+bool earlier_in_table(int32_t u, int32_t v, std::span<const int32_t> bucket) {
   return bucket[u] != bucket[v] ? bucket[u] < bucket[v] : u < v;
 }
 
-// The block dominator graph both ways, over the trees' parents, in one pass
-// over the nodes (the successors' counting and the predecessors) and one
-// over the successors' items.
-// Successors: x's dominator tree children, then its post-dominator tree
-// children that are not among them, each in `vertex_order` (the flow
-// graph's depth-first post-order over the table order).
-// Predecessors, two for every node: the immediate dominator and immediate
-// post-dominator, the one earlier in table order (whose buckets `bucket`
-// holds) first; where there is one such node (the same, or a root) or none,
-// the node itself stands in, a loop the walk over them never follows.
+// The block dominator graph's successor lists: x's successors are its
+// dominator tree children, then its post-dominator tree children that are
+// not among them, each in `vertex_order` (the flow graph's depth-first
+// post-order over the table order).
 void dominance_lists(std::span<const int32_t> pre_parent, std::span<const int32_t> post_parent,
-                     std::span<const int32_t> vertex_order, std::span<const int32_t> bucket, Adjacency& dominance,
-                     Adjacency& dominance_predecessors) {
+                     std::span<const int32_t> vertex_order, Adjacency& dominance) {
   const size_t n = vertex_order.size();
-  const int32_t nodes = static_cast<int32_t>(n);
-  const int32_t *pre = pre_parent.data(), *post = post_parent.data(), *order = vertex_order.data(),
-                *buckets = bucket.data();
-  // Every predecessor list starts at 2 v, whatever the function: the starts
-  // written for an earlier function stay, only those past them are written.
-  std::vector<int32_t>& begin = dominance_predecessors.begin;
-  const int32_t written = static_cast<int32_t>(begin.size());
-  begin.resize(n + 1);
-  for (int32_t v = written; v <= nodes; ++v) begin[v] = 2 * v;
-  dominance_predecessors.targets.resize(2 * n);
-  int32_t* const targets = dominance_predecessors.targets.data();
-  // Successor items 0..n-1 list each node under its dominator, items
-  // n..2n-1 under its post-dominator when that is another node. An item
-  // left out (a root, or the same parent twice) is counted at the spare
-  // entry n, so that no branch looks at which items those are.
-  dominance.begin.assign(n + 1, 0);
-  dominance.targets.resize(2 * n);
-  int32_t* const length = dominance.begin.data();
-  for (int32_t v = 0; v < nodes; ++v) {
-    int32_t first = pre[v], second = post[v];
-    ++length[first >= 0 ? first : nodes];
-    ++length[second >= 0 && second != first ? second : nodes];
-    if (first < 0 || (second >= 0 && earlier_in_table(second, first, buckets))) std::swap(first, second);
-    targets[2 * v] = first >= 0 ? first : v;
-    targets[2 * v + 1] = second >= 0 && second != first ? second : v;
-  }
-  Grouping successors{std::span<int32_t>(dominance.begin), std::span<int32_t>(dominance.targets), nodes,
-                      [=](size_t i) {
-                        const bool second = i >= n;
-                        const int32_t v = order[second ? i - n : i], p = pre[v], q = post[v];
-                        return !second ? p : q == p ? -1 : q;
-                      },
-                      [=](size_t i) { return order[i >= n ? i - n : i]; }};
-  group_counted_together(2 * n, successors);
-  dominance.targets.resize(static_cast<size_t>(successors.listed));
+  const int32_t *pre = pre_parent.data(), *post = post_parent.data(), *order = vertex_order.data();
+  // Items 0..n-1 list each node under its dominator, items n..2n-1 under its
+  // post-dominator when that is another node.
+  group_by_key(
+      dominance, static_cast<int32_t>(n), 2 * n,
+      [=](size_t i) {
+        const bool second = i >= n;
+        const int32_t v = order[second ? i - n : i], p = pre[v], q = post[v];
+        return !second ? p : q == p ? -1 : q;
+      },
+      [=](size_t i) { return order[i >= n ? i - n : i]; });
 }
 
 // The flow test and both trees: parents, each tree's search order (every
@@ -190,11 +158,6 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   a.make_flow_lists(flow_successors, flow_predecessors, scratch);
   Adjacency& dominance = w->dominance;
   int32_t* parts_at = nullptr;  // in the store: super_block_of_, then the members
-  // The block dominator graph's vertex order, the flow graph's depth-first
-  // post-order over the table order: it outlives the trees' frame, and its
-  // own ends before the super blocks are made.
-  std::optional<Scratch::Frame> vertex_frame(std::in_place, scratch);
-  const std::span<int32_t> vertex_order = vertex_frame->ints(size);
   {
     Scratch::Frame tree_frame(scratch);  // the parents and orders until the trees are kept
     Trees trees;
@@ -202,7 +165,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     trees.post_parent = tree_frame.ints(size);
     trees.pre_search = tree_frame.ints(size);
     trees.post_search = tree_frame.ints(size);
-    trees.post_order = vertex_order;
+    trees.post_order = tree_frame.ints(size);
     if (!analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
       RepairTables tables{bucket,
                           NumFlowGraphNodeBuckets,
@@ -239,17 +202,40 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     a.post_ = keep_tree(trees.post_parent, trees.post_search);
     parts_at = to;
 
-    // The vertex order is the entry's search's own when the entry comes
-    // first in the table (the search reached every node).
-    if (trees.entry != table_order[0]) post_order(flow_successors, table_order, vertex_order, scratch);
+    // The block dominator graph, over the flow graph's depth-first post-order
+    // over the table order: that is the entry's search's own when the entry
+    // comes first in the table (the search reached every node).
+    std::span<const int32_t> vertex_order = trees.post_order;
+    if (trees.entry != table_order[0]) {
+      std::span<int32_t> from_table = tree_frame.ints(size);
+      post_order(flow_successors, table_order, from_table, scratch);
+      vertex_order = from_table;
+    }
+    w.done_with(flow_successors);
+    dominance_lists(a.pre_.parent, a.post_.parent, vertex_order, dominance);
   }
-  w.done_with(flow_successors);
-
-  // The block dominator graph, both ways (made once the trees' working
-  // arrays are given back).
+  // Its predecessors, two for every node: the immediate dominator and
+  // immediate post-dominator, the one earlier in table order first; where
+  // there is one such node (the same, or a root) or none, the node itself
+  // stands in, a loop the walk over them never follows.
   Adjacency& dominance_predecessors = w->dominance_predecessors;
-  dominance_lists(a.pre_.parent, a.post_.parent, vertex_order, bucket, dominance, dominance_predecessors);
-  vertex_frame.reset();
+  {
+    const int32_t *pre_parent = a.pre_.parent.data(), *post_parent = a.post_.parent.data();
+    // Every list starts at 2 v, whatever the function: the starts written
+    // for an earlier function stay, only those past them are written.
+    std::vector<int32_t>& begin = dominance_predecessors.begin;
+    const int32_t written = static_cast<int32_t>(begin.size());
+    begin.resize(size + 1);
+    for (int32_t v = written; v <= n; ++v) begin[v] = 2 * v;
+    dominance_predecessors.targets.resize(2 * size);
+    int32_t* targets = dominance_predecessors.targets.data();
+    for (int32_t v = 0; v < n; ++v) {
+      int32_t first = pre_parent[v], second = post_parent[v];
+      if (first < 0 || (second >= 0 && earlier_in_table(second, first, bucket))) std::swap(first, second);
+      targets[2 * v] = first >= 0 ? first : v;
+      targets[2 * v + 1] = second >= 0 && second != first ? second : v;
+    }
+  }
 
   // The super blocks: the strongly connected parts of the block dominator
   // graph (their own graph is made when a query needs it).
@@ -379,12 +365,11 @@ const FunctionAnalysis::QueryState& FunctionAnalysis::super_block_graph() const 
   const WorkspaceLease w(num_attributes());
   Scratch& scratch = w->scratch;
   Scratch::Frame frame(scratch);
-  std::span<int32_t> table_order = frame.ints(n), bucket = frame.ints(n), vertex_order = frame.ints(n);
-  flow_table_order(table_order, bucket);
+  std::span<int32_t> table_order = frame.ints(n), vertex_order = frame.ints(n);
+  flow_table_order(table_order, frame.ints(n));
   post_order(flow_lists().flow_successors, table_order, vertex_order, scratch);
   Adjacency& dominance = w->dominance;
-  dominance_lists(pre_.parent, post_.parent, vertex_order, bucket, dominance, w->dominance_predecessors);
-  w.done_with(w->dominance_predecessors);
+  dominance_lists(pre_.parent, post_.parent, vertex_order, dominance);
   Edges& edges = w->edges;
   edges.clear();
   for (int32_t v : table_order) {

@@ -61,13 +61,21 @@ struct Grouping {
 template <class Key, class Value>
 Grouping(std::span<int32_t>, std::span<int32_t>, int32_t, Key, Value) -> Grouping<Key, Value>;
 
-// The second of group_together's passes, for a caller that counted the
-// items itself (in a loop of its own, in any order): each grouping's
-// begin[k] holds how many items have the key k, for k < num_keys (what
-// begin[num_keys] holds is not read). O(count + num_keys).
+// Makes every grouping of the same items 0..count-1 (see group_by_key), all
+// in the same two passes over the items.
 template <NegativeKeys kNegative = NegativeKeys::left_out, class... Groupings>
-void group_counted_together(size_t count, Groupings&... groupings) {
+void group_together(size_t count, Groupings&... groupings) {
   constexpr bool kTest = kNegative == NegativeKeys::left_out;
+  (std::fill(groupings.begin.begin(), groupings.begin.end(), 0), ...);
+#pragma GCC unroll 4
+  for (size_t i = 0; i < count; ++i) {
+    (
+        [&](auto& g) {
+          int32_t k = g.key(i);
+          if (!kTest || k >= 0) ++g.begin[static_cast<size_t>(k)];
+        }(groupings),
+        ...);
+  }
   // begin[k] becomes the end of list k, then the fill below moves it to the
   // start: items from the back of each list, in decreasing order.
   (
@@ -92,24 +100,6 @@ void group_counted_together(size_t count, Groupings&... groupings) {
         ...);
   }
   ((groupings.begin[groupings.num_keys] = groupings.listed), ...);
-}
-
-// Makes every grouping of the same items 0..count-1 (see group_by_key), all
-// in the same two passes over the items.
-template <NegativeKeys kNegative = NegativeKeys::left_out, class... Groupings>
-void group_together(size_t count, Groupings&... groupings) {
-  constexpr bool kTest = kNegative == NegativeKeys::left_out;
-  (std::fill(groupings.begin.begin(), groupings.begin.end(), 0), ...);
-#pragma GCC unroll 4
-  for (size_t i = 0; i < count; ++i) {
-    (
-        [&](auto& g) {
-          int32_t k = g.key(i);
-          if (!kTest || k >= 0) ++g.begin[static_cast<size_t>(k)];
-        }(groupings),
-        ...);
-  }
-  group_counted_together<kNegative>(count, groupings...);
 }
 
 // Groups items 0..count-1 by key: list k holds value(i) for every item i with
