@@ -221,18 +221,20 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   Adjacency& dominance_predecessors = w->dominance_predecessors;
   {
     const int32_t *pre_parent = a.pre_.parent.data(), *post_parent = a.post_.parent.data();
-    dominance_predecessors.begin.resize(size + 1);
+    // Every list starts at 2 v, whatever the function: the starts written
+    // for an earlier function stay, only those past them are written.
+    std::vector<int32_t>& begin = dominance_predecessors.begin;
+    const int32_t written = static_cast<int32_t>(begin.size());
+    begin.resize(size + 1);
+    for (int32_t v = written; v <= n; ++v) begin[v] = 2 * v;
     dominance_predecessors.targets.resize(2 * size);
-    int32_t* begin = dominance_predecessors.begin.data();
     int32_t* targets = dominance_predecessors.targets.data();
     for (int32_t v = 0; v < n; ++v) {
-      begin[v] = 2 * v;
       int32_t first = pre_parent[v], second = post_parent[v];
       if (first < 0 || (second >= 0 && earlier_in_table(second, first, bucket))) std::swap(first, second);
       targets[2 * v] = first >= 0 ? first : v;
       targets[2 * v + 1] = second >= 0 && second != first ? second : v;
     }
-    begin[n] = 2 * n;
   }
 
   // The super blocks: the strongly connected parts of the block dominator

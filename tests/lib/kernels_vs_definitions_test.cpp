@@ -131,6 +131,15 @@ TEST(KernelsVsDefinitions, GroupingIsAStableSort) {
     for (int32_t k = 0; k < keys; ++k) {
       for (int32_t i : grouped[k]) ASSERT_EQ(key[i], k);
     }
+    // The items listed, given alone to the form that tests no key's sign.
+    std::vector<int32_t> listed;
+    for (size_t i = 0; i < key.size(); ++i) {
+      if (key[i] >= 0) listed.push_back(static_cast<int32_t>(i));
+    }
+    Adjacency unchecked = group_by_key<NegativeKeys::none>(
+        keys, listed.size(), [&](size_t j) { return key[listed[j]]; }, [&](size_t j) { return listed[j]; });
+    ASSERT_EQ(unchecked.targets, expected);
+    ASSERT_EQ(unchecked.begin, grouped.begin);
   }
 }
 
