@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "weights/FunctionRecord.h"
 #include "weights/Tool.h"
@@ -221,10 +222,17 @@ Status number_problem(const InputSource& in, InputSource::NumberResult result, c
   return Status::input_error(in.location() + ": " + what + ": " + describe_number_problem(result, in));
 }
 
-Status number_or_error(InputSource& in, int32_t& value, const std::string& context, const char* what) {
+// `context` prefixes what the message names: a string, or a function that
+// makes it, called only when the number cannot be read.
+template <class Context>
+Status number_or_error(InputSource& in, int32_t& value, const Context& context, const char* what) {
   InputSource::NumberResult result = in.next_integer(value);
   if (result == InputSource::NumberResult::Ok) return Status::ok();
-  return number_problem(in, result, context + what);
+  if constexpr (std::is_invocable_v<const Context&>) {
+    return number_problem(in, result, context() + what);
+  } else {
+    return number_problem(in, result, std::string(context) + what);
+  }
 }
 }  // namespace
 
@@ -274,12 +282,8 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
                                  std::to_string(function_id));
     }
     int32_t nb = 0, nd = 0;
-    InputSource::NumberResult read = stream.next_integer(nb);
-    if (read != InputSource::NumberResult::Ok) return number_problem(stream, read, function_context() + "block count");
-    read = stream.next_integer(nd);
-    if (read != InputSource::NumberResult::Ok) {
-      return number_problem(stream, read, function_context() + "decision count");
-    }
+    RETURN_IF_ERROR(number_or_error(stream, nb, function_context, "block count"));
+    RETURN_IF_ERROR(number_or_error(stream, nd, function_context, "decision count"));
     int64_t values = int64_t{nb > 0 ? nb : 0} + int64_t{nd > 0 ? nd : 0};
     if (values > attribute_limit_) {
       return Status::input_error(stream.location() + ": " + function_context() + std::to_string(values) +
@@ -287,6 +291,7 @@ Status Tool::read_module_coverage_info(InputSource& stream) {
                                  " per function");
     }
     // Reads up to `count` values into the chunk; `taken` counts those read well.
+    InputSource::NumberResult read = InputSource::NumberResult::Ok;
     int64_t taken = 0;
     auto take_values = [&stream, &chunk, &taken](int32_t count) {
       int32_t* next = chunk;
