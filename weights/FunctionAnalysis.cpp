@@ -167,10 +167,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
     trees.post_search = tree_frame.ints(size);
     trees.post_order = tree_frame.ints(size);
     if (!analyse_flow(flow_successors, flow_predecessors, trees, scratch)) {
-      RepairTables tables{bucket,
-                          NumFlowGraphNodeBuckets,
-                          NumSuperBlockBuckets,
-                          [](int32_t part) { return part % NumSuperBlockBuckets; },
+      RepairTables tables{bucket, NumSuperBlockBuckets, [](int32_t part) { return part % NumSuperBlockBuckets; },
                           NumDominatorGraphNodeBuckets,
                           [](int32_t part) { return part % NumDominatorGraphNodeBuckets; }};
       bool applied = repair_edges(flow_successors, flow_predecessors, table_order, tables, a.added_edges_);
@@ -240,8 +237,7 @@ Status FunctionAnalysis::build(const FunctionRecord& record, FunctionAnalysis& a
   // The super blocks: the strongly connected parts of the block dominator
   // graph (their own graph is made when a query needs it).
   Parts& parts = w->parts;
-  strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket, NumFlowGraphNodeBuckets, parts,
-                           scratch);
+  strongly_connected_parts(dominance, dominance_predecessors, table_order, bucket, parts, scratch);
   w.done_with(dominance_predecessors);
   w.done_with(dominance);
   a.num_super_blocks_ = parts.count();

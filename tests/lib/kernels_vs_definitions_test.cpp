@@ -325,7 +325,7 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAreMutualReachability) {
     std::vector<int32_t> table_order = all_nodes(n);
     std::stable_sort(table_order.begin(), table_order.end(),
                      [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
-    Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, buckets);
+    Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket);
     const Lists next = as_lists(successors);
     std::vector<std::vector<bool>> reaches;
     for (int32_t v = 0; v < n; ++v) reaches.push_back(reached(next, v));
@@ -411,7 +411,7 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsAsTheTwoWalksMakeThem) {
     std::stable_sort(table_order.begin(), table_order.end(),
                      [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
     const Lists expected = two_walk_parts(as_lists(successors), as_lists(predecessors), table_order, bucket);
-    const Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, buckets);
+    const Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket);
     ASSERT_EQ(parts.count(), static_cast<int32_t>(expected.size())) << "round " << round;
     for (int32_t k = 0; k < parts.count(); ++k) {
       const std::span<const int32_t> members = parts.members_of(k);
@@ -445,8 +445,8 @@ TEST(KernelsVsDefinitions, StronglyConnectedPartsIgnoreLoopsAmongPredecessors) {
     std::vector<int32_t> table_order = all_nodes(n);
     std::stable_sort(table_order.begin(), table_order.end(),
                      [&](int32_t a, int32_t b) { return bucket[a] < bucket[b]; });
-    const Parts plain = strongly_connected_parts(successors, predecessors, table_order, bucket, 3);
-    const Parts with_loops = strongly_connected_parts(successors, padded, table_order, bucket, 3);
+    const Parts plain = strongly_connected_parts(successors, predecessors, table_order, bucket);
+    const Parts with_loops = strongly_connected_parts(successors, padded, table_order, bucket);
     ASSERT_EQ(with_loops.part, plain.part);
     ASSERT_EQ(with_loops.members, plain.members);
     ASSERT_EQ(with_loops.begin, plain.begin);
@@ -489,7 +489,7 @@ TEST(KernelsVsDefinitions, FlowGraphTestAndRepair) {
     std::vector<int32_t> bucket(static_cast<size_t>(n), 0);
     auto one_bucket = [](int32_t) { return 0; };
     const size_t before = edges.size();
-    if (!repair_edges(successors, predecessors, table_order, RepairTables{bucket, 1, 1, one_bucket, 1, one_bucket},
+    if (!repair_edges(successors, predecessors, table_order, RepairTables{bucket, 1, one_bucket, 1, one_bucket},
                       edges)) {
       continue;
     }

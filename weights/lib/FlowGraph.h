@@ -109,10 +109,9 @@ class FlowGraph : public Graph<Type> {
       return condensed_hash(&node_stand_in);
     };
     std::vector<std::pair<int32_t, int32_t>> added;
-    bool applied = repair_edges(successors, predecessors, table_order,
-                                RepairTables{bucket, this->num_node_buckets, num_partition_buckets, partition_bucket,
-                                             num_condensed_buckets, condensed_bucket},
-                                added);
+    bool applied = repair_edges(
+        successors, predecessors, table_order,
+        RepairTables{bucket, num_partition_buckets, partition_bucket, num_condensed_buckets, condensed_bucket}, added);
     // The partition leaves no handle behind; the edges added before a
     // failure stay.
     for (Node* pNode : by_index) pNode->item->set_partition_handle(nullptr);

@@ -311,7 +311,7 @@ int32_t Graph<Type>::make_partitions(HashTable<GraphPartition<Type>>& table) {
   std::vector<int32_t> table_order, bucket;
   std::vector<Node*> by_index;
   capture(successors, predecessors, table_order, bucket, &by_index);
-  Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket, num_node_buckets);
+  Parts parts = strongly_connected_parts(successors, predecessors, table_order, bucket);
   table.clear();
   for (int32_t k = 0; k < parts.count(); ++k) {
     GraphPartition<Type>* pPartition = new GraphPartition<Type>(k);

@@ -42,7 +42,7 @@ bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predeces
 bool repair_edges(const Adjacency& successors, const Adjacency& predecessors, std::span<const int32_t> table_order,
                   const RepairTables& tables, std::vector<std::pair<int32_t, int32_t>>& added) {
   const int32_t n = successors.size();
-  Parts parts = strongly_connected_parts(successors, predecessors, table_order, tables.bucket, tables.num_buckets);
+  Parts parts = strongly_connected_parts(successors, predecessors, table_order, tables.bucket);
   const int32_t count = parts.count();
   // Which parts have an edge in from, or out to, another part.
   std::vector<uint8_t> entered(static_cast<size_t>(count), 0), left(static_cast<size_t>(count), 0);

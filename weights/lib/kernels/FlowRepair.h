@@ -36,7 +36,6 @@ bool is_single_entry_exit(const Adjacency& successors, const Adjacency& predeces
 // The shape of the tables the repair's order follows.
 struct RepairTables {
   std::span<const int32_t> bucket;  // by node: its bucket in the graph's table
-  int32_t num_buckets;              // of the graph's table
   int32_t num_partition_buckets;
   std::function<int32_t(int32_t)> partition_bucket;  // part number -> its bucket in the partition table
   int32_t num_condensed_buckets;

@@ -123,10 +123,9 @@ namespace {
 }  // namespace
 
 void strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
-                              std::span<const int32_t> table_order, std::span<const int32_t> bucket,
-                              int32_t num_buckets, Parts& parts, Scratch& scratch) {
+                              std::span<const int32_t> table_order, std::span<const int32_t> bucket, Parts& parts,
+                              Scratch& scratch) {
   const size_t n = table_order.size();
-  static_cast<void>(num_buckets);  // the roots tell the buckets in use
   Scratch::Frame frame(scratch);
   parts.part.resize(n);
   int32_t* const place = parts.part.data();
@@ -163,10 +162,9 @@ void strongly_connected_parts(const Adjacency& successors, const Adjacency& pred
 }
 
 Parts strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
-                               std::span<const int32_t> table_order, std::span<const int32_t> bucket,
-                               int32_t num_buckets) {
+                               std::span<const int32_t> table_order, std::span<const int32_t> bucket) {
   Parts parts;
   Scratch scratch;
-  strongly_connected_parts(successors, predecessors, table_order, bucket, num_buckets, parts, scratch);
+  strongly_connected_parts(successors, predecessors, table_order, bucket, parts, scratch);
   return parts;
 }

@@ -38,11 +38,10 @@ struct Parts {
   }
 };
 
-// `table_order` lists every node once; bucket[v] lies in 0..num_buckets-1.
+// `table_order` lists every node once; bucket[v] is not negative.
 // Fills `parts`, reusing its arrays' room.
 void strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
-                              std::span<const int32_t> table_order, std::span<const int32_t> bucket,
-                              int32_t num_buckets, Parts& parts, Scratch& scratch);
+                              std::span<const int32_t> table_order, std::span<const int32_t> bucket, Parts& parts,
+                              Scratch& scratch);
 Parts strongly_connected_parts(const Adjacency& successors, const Adjacency& predecessors,
-                               std::span<const int32_t> table_order, std::span<const int32_t> bucket,
-                               int32_t num_buckets);
+                               std::span<const int32_t> table_order, std::span<const int32_t> bucket);
